@@ -1,0 +1,28 @@
+# Test helpers shared by every folder's tests/ directory.
+if(BUILD_TESTING)
+  enable_testing()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+
+set(VESK_TESTDATA_DIR ${CMAKE_SOURCE_DIR}/testdata)
+
+# vesk_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# Builds one GoogleTest executable and registers each of its tests with CTest.
+function(vesk_add_test name)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    VESK_TESTDATA_DIR="${VESK_TESTDATA_DIR}"
+    VESK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VESK_PYTHON="/usr/bin/python3")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS "${ARG_LABELS}"
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C;TZ=UTC")
+endfunction()
