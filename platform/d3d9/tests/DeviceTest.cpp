@@ -1,0 +1,200 @@
+// The OpenGL device without programs, and the recording device.
+#include "d3d9platform.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+template <typename T>
+struct Ref {
+    T* p = nullptr;
+    ~Ref() { reset(); }
+    void reset()
+    {
+        if (p) {
+            p->Release();
+        }
+        p = nullptr;
+    }
+    T* operator->() const { return p; }
+    T** operator&() { return &p; }
+    operator T*() const { return p; }
+};
+
+D3DPRESENT_PARAMETERS parameters(UINT width, UINT height)
+{
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = width;
+    pp.BackBufferHeight = height;
+    pp.SwapEffect = D3DSWAPEFFECT_COPY;
+    pp.Windowed = TRUE;
+    pp.EnableAutoDepthStencil = TRUE;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return pp;
+}
+
+class D3d9Device : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        d3d.p = Direct3DCreate9(D3D_SDK_VERSION);
+        ASSERT_NE(d3d.p, nullptr);
+        D3DPRESENT_PARAMETERS pp = parameters(0, 0);
+        window = d3d9::makeWindowHandle();
+        d3d9::registerPresenter(window, [](const d3d9::PresentedImage&) {}, [](int& w, int& h) {
+            w = 24;
+            h = 20;
+        });
+        pp.hDeviceWindow = window;
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING, &pp, &device), D3D_OK);
+        EXPECT_EQ(pp.BackBufferWidth, 24u); // the window's client size is written back
+        EXPECT_EQ(pp.BackBufferHeight, 20u);
+    }
+    void TearDown() override { d3d9::unregisterPresenter(window); }
+
+    Ref<IDirect3D9> d3d;
+    Ref<IDirect3DDevice9> device;
+    HWND window = nullptr;
+};
+
+TEST_F(D3d9Device, CapabilitiesAreShaderModelTwo)
+{
+    D3DCAPS9 caps{};
+    ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    EXPECT_EQ(caps.VertexShaderVersion & 0xFFFF, 0x0200u);
+    EXPECT_EQ(caps.PixelShaderVersion & 0xFFFF, 0x0200u);
+    EXPECT_EQ(caps.NumberOfAdaptersInGroup, 1u);
+    D3DADAPTER_IDENTIFIER9 id{};
+    ASSERT_EQ(d3d->GetAdapterIdentifier(0, 0, &id), D3D_OK);
+    EXPECT_NE(id.Description[0], '\0');
+    EXPECT_GT(device->GetAvailableTextureMem(), 0u);
+}
+
+TEST_F(D3d9Device, RenderTargetTextureReadsBackItsClearColour)
+{
+    Ref<IDirect3DTexture9> target;
+    ASSERT_EQ(device->CreateTexture(8, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+              D3D_OK);
+    Ref<IDirect3DSurface9> surface;
+    ASSERT_EQ(target->GetSurfaceLevel(0, &surface), D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, surface), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_ARGB(0x80, 1, 2, 3), 1.0f, 0), D3D_OK);
+    const D3DRECT corner = {0, 0, 2, 1};
+    ASSERT_EQ(device->Clear(1, &corner, D3DCLEAR_TARGET, D3DCOLOR_ARGB(0xFF, 9, 8, 7), 1.0f, 0), D3D_OK);
+    Ref<IDirect3DSurface9> memory;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(8, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &memory, nullptr), D3D_OK);
+    ASSERT_EQ(device->GetRenderTargetData(surface, memory), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(memory->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const uint32_t texel = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x];
+            EXPECT_EQ(texel, (y == 0 && x < 2) ? 0xFF090807u : 0x80010203u) << x << "," << y;
+        }
+    }
+    memory->UnlockRect();
+    Ref<IDirect3DSurface9> back;
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, back), D3D_OK);
+}
+
+TEST_F(D3d9Device, LocksAreBoundedAndDefaultPoolBlocksReset)
+{
+    Ref<IDirect3DVertexBuffer9> buffer;
+    ASSERT_EQ(device->CreateVertexBuffer(64, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT, &buffer, nullptr),
+              D3D_OK);
+    void* data = nullptr;
+    EXPECT_EQ(buffer->Lock(60, 8, &data, 0), D3DERR_INVALIDCALL);
+    ASSERT_EQ(buffer->Lock(0, 16, &data, D3DLOCK_DISCARD), D3D_OK);
+    static_cast<uint8_t*>(data)[0] = 42;
+    ASSERT_EQ(buffer->Unlock(), D3D_OK);
+    ASSERT_EQ(buffer->Lock(16, 16, &data, D3DLOCK_NOOVERWRITE), D3D_OK);
+    ASSERT_EQ(buffer->Unlock(), D3D_OK);
+    ASSERT_EQ(buffer->Lock(0, 16, &data, D3DLOCK_NOOVERWRITE), D3D_OK);
+    EXPECT_EQ(static_cast<uint8_t*>(data)[0], 42); // data already written stays
+    buffer->Unlock();
+
+    Ref<IDirect3DTexture9> texture;
+    ASSERT_EQ(device->CreateTexture(4, 4, 0, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    EXPECT_EQ(texture->GetLevelCount(), 3u);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    EXPECT_EQ(locked.Pitch, 8);
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL); // already locked
+    texture->UnlockRect(0);
+    EXPECT_EQ(texture->LockRect(5, &locked, nullptr, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->CreateTexture(0, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture.p, nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(d3d9::defaultPoolResourceCount(device), 1);
+
+    D3DPRESENT_PARAMETERS pp = parameters(64, 64);
+    EXPECT_EQ(device->Reset(&pp), D3DERR_INVALIDCALL);
+    buffer.reset();
+    EXPECT_EQ(device->Reset(&pp), D3D_OK);
+}
+
+TEST_F(D3d9Device, SimulatedLossRunsTheRecoveryPath)
+{
+    ASSERT_TRUE(d3d9::simulateDeviceLoss(device, 2));
+    EXPECT_EQ(device->Present(nullptr, nullptr, window, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    D3DPRESENT_PARAMETERS pp = parameters(128, 64);
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, window, nullptr), D3D_OK);
+    D3DVIEWPORT9 viewport{};
+    device->GetViewport(&viewport);
+    EXPECT_EQ(viewport.Width, 128u);
+}
+
+TEST(D3d9Recording, LogsCallsWithArguments)
+{
+    d3d9::RecordingDevice* device = d3d9::createRecordingDevice();
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_ZENABLE, 1);
+    device->SetTexture(0, nullptr);
+    ASSERT_EQ(device->calls().size(), 3u);
+    EXPECT_EQ(device->calls()[0].text(), "SetRenderState(22, 1)");
+    EXPECT_EQ(device->count("SetRenderState"), 2u);
+    EXPECT_EQ(device->count("SetTexture"), 1u);
+
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    EXPECT_EQ(locked.Pitch, 16);
+    texture->UnlockRect(0);
+    texture->Release();
+
+    ASSERT_TRUE(d3d9::simulateDeviceLoss(device, 1));
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    D3DPRESENT_PARAMETERS pp = parameters(64, 64);
+    EXPECT_EQ(device->Reset(&pp), D3D_OK);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    device->clearCalls();
+    EXPECT_TRUE(device->calls().empty());
+    device->Release();
+}
+
+TEST(D3d9Recording, Direct3DObjectMakesRecordingDevices)
+{
+    IDirect3D9* d3d = d3d9::createRecordingDirect3D();
+    D3DPRESENT_PARAMETERS pp = parameters(0, 0);
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_REF, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
+    auto* recording = dynamic_cast<d3d9::RecordingDevice*>(device);
+    ASSERT_NE(recording, nullptr);
+    device->BeginScene();
+    EXPECT_EQ(recording->count("BeginScene"), 1u);
+    device->Release();
+    d3d->Release();
+}
+
+} // namespace
