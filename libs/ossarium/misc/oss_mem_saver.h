@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "oss_buffer.h"
+
+// A saver that collects its whole output in a chain of equal-sized memory
+// blocks and writes them to its inner stream on close.
+class MemSaver : public BufferedSaver {
+public:
+    MemSaver(OssFactory* factory, OssWrapper<OssSaver>* owner, int blockSize);
+    ~MemSaver() override;
+
+    bool open(const char* name) override;
+    void doOpen(const char* nativeName) override;
+    bool flushFull() override;
+    bool flushAll() override;
+
+    // Walks the blocks from the first: each call gives the next block's data
+    // and used size, null after the last (the walk then restarts). With
+    // freeAsYouGo the blocks after the first are freed as the walk passes.
+    const uint8_t* nextBlock(int* size, int* iterator, bool freeAsYouGo);
+    int64_t totalSize() const;
+    int blockSize() const { return mFirst.capacity; }
+    // Frees every block after the first and empties the first.
+    void resetBlocks();
+    // Overwrites bytes already collected; false when the range does not lie
+    // inside them. The block holding a position is found by division.
+    bool storeAt(int64_t position, const void* data, int count);
+    bool blockFailed() const { return mBlockFailed; }
+
+protected:
+
+    OssBuffer mFirst;
+    // Every block in output order; blocks[0] is the first. The tail is
+    // always the last entry and the current buffer.
+    std::vector<OssBuffer*> mBlocks;
+    bool mBlockFailed = false;
+};
+
+// A saver that writes its file on close only when the content differs
+// from the file already on disk.
+class LazySaver : public MemSaver {
+public:
+    LazySaver(OssFactory* factory, OssWrapper<OssSaver>* owner, int blockSize = 4096);
+
+    bool open(const char* name) override;
+    void doOpen(const char* nativeName) override;
+    bool close() override;
+    // Writes whatever the file holds.
+    bool closeAlways();
+
+protected:
+    bool sameAsFile();
+    bool finishWrite(bool compare);
+
+    char mName[OSS_NAME_SIZE] = {};
+};

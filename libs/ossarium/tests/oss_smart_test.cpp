@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "misc/oss_smart_saver.h"
+#include "oss_internal.h"
+#include "oss_test_util.h"
+
+namespace {
+
+using osstest::MountedFolder;
+
+class OssSmart : public MountedFolder {};
+
+std::vector<uint8_t> lumLike(SmartSaver& saver)
+{
+    std::vector<uint8_t> expected;
+    const char header[] = "LUM\n001\n\x05\0\0\0";
+    saver->write(header, 12);
+    expected.insert(expected.end(), header, header + 12);
+    saver.writeField(SmartField("filesize"));
+    expected.insert(expected.end(), 4, 0);
+    const std::vector<uint8_t> body = osstest::randomBytes(100, 2);
+    saver->write(body.data(), 100);
+    expected.insert(expected.end(), body.begin(), body.end());
+    saver.label("filesize");
+    return expected;
+}
+
+TEST_F(OssSmart, FileSizeFieldInBothByteOrders)
+{
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"data|x.lum", {0x74, 0, 0, 0}},
+        {"smart|data|y.lum", {0x74, 0, 0, 0}},
+        {"smart(endian)|data|z.lum", {0, 0, 0, 0x74}},
+    };
+    for (const auto& [name, field] : cases) {
+        std::vector<uint8_t> expected;
+        {
+            SmartSaver saver(name);
+            ASSERT_NE(saver.smart(), nullptr) << name;
+            expected = lumLike(saver);
+            EXPECT_EQ(saver.position(), 116);
+            // Nothing reaches the file before the close.
+            EXPECT_FALSE(osstest::exists(path(std::strrchr(name, '|') + 1)));
+            EXPECT_TRUE(saver->close()) << name;
+        }
+        std::copy(field.begin(), field.end(), expected.begin() + 12);
+        EXPECT_EQ(osstest::readFile(path(std::strrchr(name, '|') + 1)), expected) << name;
+    }
+}
+
+TEST_F(OssSmart, FieldValues)
+{
+    SmartSaver saver("data|f.bin");
+    OssSmartSaver& smart = *saver.smart();
+    const std::vector<uint8_t> filler = osstest::randomBytes(4094, 4);
+    smart.write(filler.data(), int(filler.size()));
+    smart.writeField(SmartField("end"));  // straddles the first two blocks
+    smart.label("start");
+    SmartField distance = SmartField::distanceFormat("start", "end");
+    smart.writeField(distance);
+    distance.constant = -4;
+    smart.writeField(distance);
+    SmartField wide = SmartField::fromConstant(70000);
+    wide.width = 16;
+    smart.writeField(wide);
+    const SmartField sum[] = {SmartField(7), SmartField::minusLabel(3), SmartField::fromConstant(1)};
+    smart.writeField(sum);
+    smart.labelAt(10, 3);
+    smart.labelAt(40, "%d", 7);
+    smart.write32(0xAABBCCDD);
+    smart.label("end");
+    ASSERT_TRUE(saver->close());
+
+    const std::vector<uint8_t> file = osstest::readFile(path("f.bin"));
+    ASSERT_EQ(file.size(), 4094u + 4 + 4 + 4 + 2 + 4 + 4);
+    auto u32 = [&](size_t at) {
+        uint32_t v;
+        std::memcpy(&v, &file[at], 4);
+        return v;
+    };
+    const uint32_t end = uint32_t(file.size());
+    EXPECT_EQ(u32(4094), end);
+    EXPECT_EQ(u32(4098), end - 4098);
+    EXPECT_EQ(u32(4102), end - 4098 - 4);
+    EXPECT_EQ(file[4106] | file[4107] << 8, 70000 % 65536);
+    EXPECT_EQ(u32(4108), 40u - 10u + 1u);
+    EXPECT_EQ(u32(4112), 0xAABBCCDDu);
+}
+
+TEST_F(OssSmart, MissingLabelFailsTheCloseButPatchesTheRest)
+{
+    SmartSaver saver("data|m.bin");
+    saver->write32(1);
+    SmartField field("nowhere");
+    field.constant = 9;
+    saver.writeField(field);
+    saver.writeField(SmartField("here"));
+    saver.label("here");
+    EXPECT_FALSE(saver->close());
+    EXPECT_EQ(saver.error(), OSS_INVALID_ARGUMENT);
+    EXPECT_EQ(osstest::readFile(path("m.bin")),
+              (std::vector<uint8_t>{1, 0, 0, 0, 9, 0, 0, 0, 12, 0, 0, 0}));
+}
+
+TEST_F(OssSmart, PatchOverwritesEarlierBytes)
+{
+    SmartSaver saver("data|p.bin");
+    const std::vector<uint8_t> bytes = osstest::randomBytes(3 * 4096 + 100, 6);
+    saver->write(bytes.data(), int(bytes.size()));
+    std::vector<uint8_t> expected = bytes;
+    for (const int at : {0, 4094, 8190, 4096 * 3 + 96}) {
+        ASSERT_TRUE(saver.patch32(at, 0x11223344u + uint32_t(at)));
+        const uint32_t v = 0x11223344u + uint32_t(at);
+        std::memcpy(&expected[size_t(at)], &v, 4);
+    }
+    EXPECT_FALSE(saver.patch32(4096 * 3 + 97, 0));
+    EXPECT_FALSE(saver.patch(-1, "x", 1));
+    saver.smart()->clearError();
+    EXPECT_TRUE(saver->close());
+    EXPECT_EQ(osstest::readFile(path("p.bin")), expected);
+}
+
+TEST_F(OssSmart, ReopenStartsAFreshOutput)
+{
+    SmartSaver saver("smart|data|r.bin");
+    saver.writeField(SmartField("a"));
+    saver.label("a");
+    saver->write("zz", 2);
+    ASSERT_TRUE(saver.open("smart|data|r2.bin", 0));
+    EXPECT_EQ(saver.position(), 0);
+    saver.writeField(SmartField("b"));
+    saver.label("b");
+    ASSERT_TRUE(saver->close());
+    EXPECT_EQ(osstest::readFile(path("r.bin")), (std::vector<uint8_t>{4, 0, 0, 0, 'z', 'z'}));
+    EXPECT_EQ(osstest::readFile(path("r2.bin")), (std::vector<uint8_t>{4, 0, 0, 0}));
+}
+
+TEST_F(OssSmart, FailedBlockAllocationFailsTheCloseAndKeepsTheOldFile)
+{
+    osstest::writeText(path("o.bin"), "previous");
+    {
+        SmartSaver saver("data|o.bin");
+        const std::vector<uint8_t> bytes = osstest::randomBytes(3 * 4096, 8);
+        ossFailAllocationsAfter(1);
+        saver->write(bytes.data(), int(bytes.size()));
+        ossFailAllocationsAfter(-1);
+        EXPECT_EQ(saver.error(), OSS_OUT_OF_MEMORY);
+        EXPECT_FALSE(saver->close());
+    }
+    EXPECT_EQ(osstest::readFile(path("o.bin")),
+              (std::vector<uint8_t>{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'}));
+    EXPECT_EQ(osstest::run("ls -A '" + mDir + "'"), "o.bin\n");
+}
+
+}  // namespace

@@ -1,0 +1,468 @@
+#include "win/oss_winfile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "oss_internal.h"
+
+namespace {
+
+// Attempts at creating a handle before the error is taken as final; only
+// interrupted calls are repeated.
+constexpr int kAttempts = 33;
+
+bool parentExists(const char* path)
+{
+    const char* const slash = std::strrchr(path, '/');
+    if (!slash)
+        return true;
+    char parent[OSS_NAME_SIZE + 64];
+    const size_t length = slash == path ? 1 : size_t(slash - path);
+    if (length >= sizeof parent)
+        return false;
+    std::memcpy(parent, path, length);
+    parent[length] = '\0';
+    struct stat info;
+    return stat(parent, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int64_t nanoseconds(const timespec& time)
+{
+    return int64_t(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+int openRetrying(const char* path, int flags, mode_t mode)
+{
+    int fd = -1;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        fd = ::open(path, flags | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EINTR)
+            break;
+    }
+    return fd;
+}
+
+uint32_t gTemporaryCounter = 0;
+
+}  // namespace
+
+int ossWinError(int errnoValue, const char* path)
+{
+    const int code = errnoValue ? errnoValue : errno;
+    switch (code) {
+    case ENOENT:
+        return path && !parentExists(path) ? OSS_PATH_NOT_FOUND : OSS_FILE_NOT_FOUND;
+    case ENOTDIR:
+    case ENXIO:
+    case ENODEV:
+        return OSS_PATH_NOT_FOUND;
+    case EMFILE:
+    case ENFILE:
+        return OSS_TOO_MANY_OPEN_FILES;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+        return OSS_ACCESS_DENIED;
+    case ENOMEM:
+        return OSS_OUT_OF_MEMORY;
+    case EBUSY:
+    case ETXTBSY:
+        return OSS_SHARING_VIOLATION;
+    case EEXIST:
+        return OSS_FILE_EXISTS;
+    case EINVAL:
+    case ENAMETOOLONG:
+        return OSS_INVALID_ARGUMENT;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return OSS_DEVICE_FULL;
+    default:
+        return OSS_UNKNOWN_ERROR;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// WinFileFactory
+
+WinFileFactory::WinFileFactory(const char* prefix, const char* baseFolder, char separator,
+                               int bufferSize)
+    : OssFactory(prefix, baseFolder, separator), mBufferSize(bufferSize > 0 ? bufferSize : 16384)
+{
+}
+
+OssLoader* WinFileFactory::createLoader(OssWrapper<OssLoader>* owner)
+{
+    return new WinFileLoader(this, owner, mBufferSize);
+}
+
+OssSaver* WinFileFactory::createSaver(OssWrapper<OssSaver>* owner)
+{
+    return new WinFileSaver(this, owner, mBufferSize);
+}
+
+OssFinder* WinFileFactory::createFinder(OssWrapper<OssFinder>* owner)
+{
+    return new WinFileFinder(this, owner);
+}
+
+OssRemover* WinFileFactory::createRemover(OssWrapper<OssRemover>* owner)
+{
+    return new WinFileRemover(this, owner);
+}
+
+OssMkdir* WinFileFactory::createMkdir(OssWrapper<OssMkdir>* owner)
+{
+    return new WinFileMkdir(this, owner);
+}
+
+OssRmdir* WinFileFactory::createRmdir(OssWrapper<OssRmdir>* owner)
+{
+    return new WinFileRmdir(this, owner);
+}
+
+// ---------------------------------------------------------------------------
+// WinFileLoader
+
+WinFileLoader::WinFileLoader(OssFactory* factory, OssWrapper<OssLoader>* owner, int bufferSize)
+    : DoubleBufferedLoader(factory, owner, bufferSize)
+{
+}
+
+WinFileLoader::~WinFileLoader()
+{
+    if (mFile >= 0)
+        ::close(mFile);
+}
+
+void WinFileLoader::doOpen(const char* nativeName)
+{
+    if (mFile >= 0) {
+        ::close(mFile);
+        mFile = -1;
+    }
+    mOffset = 0;
+    mPending = false;
+    mFile = openRetrying(nativeName, O_RDONLY, 0);
+    if (mFile < 0) {
+        setError(ossWinError(errno, nativeName));
+        return;
+    }
+    struct stat info;
+    int failure = OSS_OK;
+    if (fstat(mFile, &info) != 0)
+        failure = ossWinError(errno);
+    else if (S_ISDIR(info.st_mode))
+        failure = OSS_ACCESS_DENIED;
+    else if (info.st_size > INT_MAX)
+        failure = OSS_INVALID_ARGUMENT;  // positions are 32-bit
+    if (failure != OSS_OK) {
+        ::close(mFile);
+        mFile = -1;
+        setError(failure);
+        return;
+    }
+    mRemaining = int(info.st_size);
+}
+
+void WinFileLoader::doClose()
+{
+    mPending = false;
+    if (mFile < 0)
+        return;
+    if (::close(mFile) != 0)
+        setError(ossWinError(errno));
+    mFile = -1;
+}
+
+bool WinFileLoader::seekStorage(int offset)
+{
+    mPending = false;
+    mOffset = offset;
+    return true;
+}
+
+bool WinFileLoader::readBlock(uint8_t* data, int count)
+{
+    mPending = true;
+    mPendingData = data;
+    mPendingCount = count;
+    mPendingOffset = mOffset;
+    mOffset += count;
+    return true;
+}
+
+bool WinFileLoader::retargetRead(uint8_t* data)
+{
+    if (!mPending)
+        return false;
+    mPendingData = data;
+    return true;
+}
+
+bool WinFileLoader::waitRead()
+{
+    if (!mPending)
+        return mError == OSS_OK;
+    mPending = false;
+    int done = 0;
+    int interruptions = 0;
+    while (done < mPendingCount) {
+        const ssize_t n = pread(mFile, mPendingData + done, size_t(mPendingCount - done),
+                                off_t(mPendingOffset + done));
+        if (n > 0) {
+            done += int(n);
+            continue;
+        }
+        if (n == 0) {
+            // The file ended before the size it had when it was opened.
+            setError(OSS_END_OF_FILE);
+            return false;
+        }
+        if (errno == EINTR && ++interruptions < kAttempts)
+            continue;
+        setError(ossWinError(errno));
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// WinFileSaver
+
+WinFileSaver::WinFileSaver(OssFactory* factory, OssWrapper<OssSaver>* owner, int bufferSize)
+    : SingleBufferedSaver(factory, owner, bufferSize)
+{
+}
+
+WinFileSaver::~WinFileSaver()
+{
+    discard();
+}
+
+void WinFileSaver::discard()
+{
+    if (mFile < 0)
+        return;
+    ::close(mFile);
+    mFile = -1;
+    unlink(mTemporary);
+}
+
+void WinFileSaver::doOpen(const char* nativeName)
+{
+    discard();
+    ossCopyText(mTarget, nativeName, sizeof mTarget);
+    struct stat info;
+    const bool exists = stat(mTarget, &info) == 0;
+    if (exists && S_ISDIR(info.st_mode)) {
+        setError(OSS_ACCESS_DENIED);
+        return;
+    }
+    if (exists && access(mTarget, W_OK) != 0) {
+        setError(ossWinError(errno, mTarget));
+        return;
+    }
+    const char* const slash = std::strrchr(mTarget, '/');
+    const int folderLength = slash ? int(slash - mTarget) + 1 : 0;
+    const char* const base = mTarget + folderLength;
+    const mode_t mode = exists ? (info.st_mode & 07777) : 0666;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const unsigned tag = unsigned(getpid()) * 2654435761u ^ ++gTemporaryCounter ^
+                             unsigned(clock()) * 40503u;
+        std::snprintf(mTemporary, sizeof mTemporary, "%.*s.%s.%08x~", folderLength, mTarget,
+                      base, tag);
+        mFile = openRetrying(mTemporary, O_WRONLY | O_CREAT | O_EXCL, mode);
+        if (mFile >= 0 || errno != EEXIST)
+            break;
+    }
+    if (mFile < 0) {
+        setError(ossWinError(errno, mTemporary));
+        return;
+    }
+    if (exists)
+        fchmod(mFile, mode);
+}
+
+bool WinFileSaver::writeBlock(const uint8_t* data, int count)
+{
+    int done = 0;
+    int interruptions = 0;
+    while (done < count) {
+        const ssize_t n = ::write(mFile, data + done, size_t(count - done));
+        if (n > 0) {
+            done += int(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR && ++interruptions < kAttempts)
+            continue;
+        setError(n == 0 ? OSS_DEVICE_FULL : ossWinError(errno));
+        return false;
+    }
+    return true;
+}
+
+void WinFileSaver::doClose()
+{
+    if (mFile < 0)
+        return;
+    if (mError != OSS_OK) {
+        discard();
+        return;
+    }
+    if (fsync(mFile) != 0 && errno != EINVAL && errno != EROFS) {
+        setError(ossWinError(errno));
+        discard();
+        return;
+    }
+    const int fd = mFile;
+    mFile = -1;
+    if (::close(fd) != 0) {
+        setError(ossWinError(errno));
+        unlink(mTemporary);
+        return;
+    }
+    if (rename(mTemporary, mTarget) != 0) {
+        setError(ossWinError(errno, mTarget));
+        unlink(mTemporary);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Finder
+
+bool ossHiddenName(const char* name)
+{
+    return name[0] == '.';
+}
+
+void ossSplitPattern(const char* pattern, char separator, char* folder, int folderSize,
+                     char* glob, int globSize)
+{
+    const char* const last = std::strrchr(pattern, separator);
+    const char* name = pattern;
+    if (!last) {
+        ossCopyText(folder, ".", folderSize);
+    } else {
+        const int length = last == pattern ? 1 : int(last - pattern);
+        const int count = length < folderSize - 1 ? length : folderSize - 1;
+        std::memcpy(folder, pattern, size_t(count));
+        folder[count] = '\0';
+        name = last + 1;
+    }
+    if (std::strcmp(name, "*.*") == 0)
+        name = "*";
+    int used = 0;
+    for (const char* p = name; *p && used + 2 < globSize; ++p) {
+        if (*p == '[' || *p == ']' || *p == '\\')
+            glob[used++] = '\\';
+        glob[used++] = *p;
+    }
+    glob[used] = '\0';
+}
+
+WinFileFinder::WinFileFinder(OssFactory* factory, OssWrapper<OssFinder>* owner)
+    : OssFinder(factory, owner)
+{
+}
+
+WinFileFinder::~WinFileFinder()
+{
+    if (mDirectory)
+        closedir(static_cast<DIR*>(mDirectory));
+}
+
+void WinFileFinder::doOpen(const char* nativePattern)
+{
+    doClose();
+    const char separator = mFactory ? mFactory->separator() : '/';
+    const char* shown = nativePattern;
+    const char* const base = mFactory ? mFactory->baseFolder() : nullptr;
+    if (base && std::strncmp(shown, base, std::strlen(base)) == 0)
+        shown += std::strlen(base);
+    ossCopyText(mPattern, shown, sizeof mPattern);
+    const char* const last = std::strrchr(mPattern, separator);
+    mNameOffset = last ? int(last - mPattern) + 1 : 0;
+    std::memcpy(mResult, mPattern, size_t(mNameOffset));
+    mResult[mNameOffset] = '\0';
+    ossSplitPattern(nativePattern, separator, mFolder, sizeof mFolder, mGlob, sizeof mGlob);
+    // A folder that cannot be searched yields nothing; that is no error.
+    mDirectory = opendir(mFolder);
+}
+
+void WinFileFinder::doClose()
+{
+    if (mDirectory)
+        closedir(static_cast<DIR*>(mDirectory));
+    mDirectory = nullptr;
+}
+
+const char* WinFileFinder::next(OssFileInfo* info)
+{
+    DIR* const directory = static_cast<DIR*>(mDirectory);
+    if (!directory)
+        return nullptr;
+    for (;;) {
+        const dirent* const entry = readdir(directory);
+        if (!entry) {
+            doClose();
+            return nullptr;
+        }
+        const char* const name = entry->d_name;
+        if (ossHiddenName(name) || fnmatch(mGlob, name, FNM_PERIOD) != 0)
+            continue;
+        const int length = int(std::strlen(name));
+        if (mNameOffset + length >= OSS_NAME_SIZE)
+            continue;
+        struct stat status {};
+        bool haveStatus = false;
+        bool isDirectory = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK || info) {
+            haveStatus = fstatat(dirfd(directory), name, &status, 0) == 0;
+            if (haveStatus)
+                isDirectory = S_ISDIR(status.st_mode);
+        }
+        if (isDirectory != (mMode == 1))
+            continue;
+        std::memcpy(mResult + mNameOffset, name, size_t(length) + 1);
+        if (info) {
+            std::memcpy(info->name, mResult, size_t(mNameOffset + length) + 1);
+            info->namePart = info->name + mNameOffset;
+            info->creationTime = haveStatus ? nanoseconds(status.st_ctim) : 0;
+            info->lastWriteTime = haveStatus ? nanoseconds(status.st_mtim) : 0;
+            info->lastAccessTime = haveStatus ? nanoseconds(status.st_atim) : 0;
+            info->size = haveStatus ? int64_t(status.st_size) : 0;
+        }
+        return mResult;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+void WinFileRemover::doOpen(const char* nativeName)
+{
+    if (unlink(nativeName) != 0)
+        setError(ossWinError(errno, nativeName));
+}
+
+void WinFileMkdir::doOpen(const char* nativeName)
+{
+    if (mkdir(nativeName, 0777) != 0)
+        setError(ossWinError(errno, nativeName));
+}
+
+void WinFileRmdir::doOpen(const char* nativeName)
+{
+    if (rmdir(nativeName) != 0)
+        setError(ossWinError(errno, nativeName));
+}
