@@ -1,0 +1,76 @@
+#include "scene/TexChunk.h"
+
+#include "scene/IdSlot.h"
+#include "scene/LumIo.h"
+#include "scene/MessageOutput.h"
+
+namespace {
+const int32_t s_kidTags[] = {ChunkTag::ID, 0};
+}
+
+TexChunk::TexChunk() = default;
+TexChunk::~TexChunk() = default;
+
+const int32_t* TexChunk::kidTags() const { return s_kidTags; }
+
+const char* TexChunk::descriptionHelp() const {
+    return "Texture chunks live at the top level under the root and point to one texture file on disk, normally "
+           "referred to by exactly one texture box; fonts and arranged texture pages are several boxes on areas of "
+           "one texture. Textures are normally processed by a Scrivance script while loading, controlled by their "
+           "attributes, which is when cube maps and volume textures are made from the 2D source image.";
+}
+
+void TexChunk::dump(MessageOutput& out) {
+    out.print("Filename: %s", m_filename.c_str());
+    // No images are held yet: an unloaded texture shows one empty layer.
+    if (m_filename.empty())
+        return;
+    out.print("");
+    out.print("Face %d:", 0);
+    out.print("    Layer %*d: %s", 1, 0, "null");
+}
+
+void TexChunk::load(Loader& loader) { readString(loader, m_filename); }
+
+void TexChunk::save(SmartSaver& saver) { writeString(saver, m_filename); }
+
+void TexChunk::preSave(RootChunk* root) {
+    if (IdChunk* const id = idKid())
+        id->idText();
+    Chunk::preSave(root);
+}
+
+void TexChunk::addKid(Chunk* kid) {
+    if (auto* const id = dynamic_cast<IdChunk*>(kid)) {
+        m_id.set(this, id);
+        return;
+    }
+    TokenizedChunk::addKid(kid);
+}
+
+void TexChunk::removeKid(Chunk* kid) {
+    if (kid && kid == m_id.get()) {
+        m_id.remove(this);
+        return;
+    }
+    Chunk::removeKid(kid);
+}
+
+void TexChunk::getKids(ChunkVector& kids) const {
+    Chunk::getKids(kids);
+    m_id.appendTo(kids);
+}
+
+void* TexChunk::kidList(int32_t tag) { return tag == ChunkTag::ID ? &m_id : nullptr; }
+
+void TexChunk::setFilename(std::string filename) {
+    m_filename = std::move(filename);
+    ++m_changeCount;
+}
+
+IdChunk* TexChunk::idKid() { return obtainIdKid(this, m_id); }
+
+std::string TexChunk::idText() {
+    IdChunk* const id = idKid();
+    return id ? id->idText() : std::string();
+}
