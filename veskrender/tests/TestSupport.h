@@ -1,0 +1,38 @@
+// Helpers shared by the renderer tests: the recording device as the render
+// system's device, and captured debug output.
+#pragma once
+
+#include "veskrender/RenderSystem.h"
+
+#include <d3d9platform.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// Collects every debug message while alive; nothing reaches standard output.
+class DebugCapture {
+public:
+    DebugCapture();
+    ~DebugCapture();
+    DebugCapture(const DebugCapture&) = delete;
+    DebugCapture& operator=(const DebugCapture&) = delete;
+
+    const std::vector<std::string>& messages() const;
+    bool contains(const std::string& message) const;
+    int countOf(const std::string& message) const;
+    void clear();
+};
+
+// A recording device installed as renderSystem.device (not owned by it).
+class RecordingDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The calls of one name, in order.
+    std::vector<d3d9::RecordedCall> callsNamed(const std::string& name) const;
+
+    d3d9::RecordingDevice* device = nullptr;
+};
