@@ -41,8 +41,8 @@ cHeapInterface* currentHeapInterface();
 // `delete` of such classes go through Core::alloc and Core::free.
 class cAllocated {
 public:
-    static void* operator new(std::size_t size, const char* file, int line) { return Core::alloc(size, file, line); }
-    static void* operator new(std::size_t size) { return Core::allocUntagged(size); }
+    static void* operator new(std::size_t size, const char* file, int line) noexcept { return Core::alloc(size, file, line); }
+    static void* operator new(std::size_t size) noexcept { return Core::allocUntagged(size); }
     static void operator delete(void* block) { Core::free(block); }
     static void operator delete(void* block, const char*, int) { Core::free(block); }
 };
