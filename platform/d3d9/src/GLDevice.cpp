@@ -132,18 +132,6 @@ GLuint GLDevice::scratchBuffer(size_t bytes)
     return scratch_;
 }
 
-template <typename T>
-void GLDevice::rebind(T*& slot, T* object)
-{
-    if (object) {
-        object->AddRef();
-    }
-    if (slot) {
-        slot->Release();
-    }
-    slot = object;
-}
-
 void GLDevice::releaseBindings()
 {
     for (GLSurface*& target : renderTargets_) {
@@ -581,6 +569,7 @@ HRESULT GLDevice::SetDepthStencilSurface(IDirect3DSurface9* surface)
     }
     rebind(depthStencil_, depth);
     framebufferDirty_ = true;
+    statesDirty_ = true; // the depth test, the stencil test and the bias depend on the surface
     return D3D_OK;
 }
 

@@ -144,8 +144,18 @@ private:
     void releaseBindings();
     void setDefaultStates();
 
+    // Defined here: both GLDevice.cpp and GLDeviceDraw.cpp instantiate it.
     template <typename T>
-    static void rebind(T*& slot, T* object);
+    static void rebind(T*& slot, T* object)
+    {
+        if (object) {
+            object->AddRef();
+        }
+        if (slot) {
+            slot->Release();
+        }
+        slot = object;
+    }
 
     // Drawing (GLDeviceDraw.cpp)
     bool prepareDraw();

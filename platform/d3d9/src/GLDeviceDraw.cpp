@@ -275,8 +275,14 @@ void GLDevice::bindFramebuffer()
     glNamedFramebufferDrawBuffers(framebuffer_, GLsizei(kRenderTargets), buffers);
     const GLuint depth = depthStencil_ ? depthStencil_->storage().name() : 0;
     const bool stencil = depthStencil_ && depthStencil_->storage().info().glFormat == GL_DEPTH_STENCIL;
-    glNamedFramebufferTexture(framebuffer_, GL_DEPTH_ATTACHMENT, stencil ? 0 : depth, 0);
-    glNamedFramebufferTexture(framebuffer_, GL_DEPTH_STENCIL_ATTACHMENT, stencil ? depth : 0, 0);
+    // The depth-stencil point sets both the depth and the stencil point, so
+    // a depth-only surface goes on after the stencil point is emptied.
+    if (stencil) {
+        glNamedFramebufferTexture(framebuffer_, GL_DEPTH_STENCIL_ATTACHMENT, depth, 0);
+    } else {
+        glNamedFramebufferTexture(framebuffer_, GL_STENCIL_ATTACHMENT, 0, 0);
+        glNamedFramebufferTexture(framebuffer_, GL_DEPTH_ATTACHMENT, depth, 0);
+    }
 }
 
 void GLDevice::applyRenderStates()
@@ -312,7 +318,10 @@ void GLDevice::applyRenderStates()
         glEnable(GL_POLYGON_OFFSET_FILL);
         glEnable(GL_POLYGON_OFFSET_LINE);
         glEnable(GL_POLYGON_OFFSET_POINT);
-        glPolygonOffset(slope, bias * 16777216.0f); // bias is in depth-range units, 24-bit buffers
+        // The bias is in depth-range units, OpenGL's in steps of the buffer's precision.
+        const bool sixteenBits =
+            depthStencil_ && depthStencil_->storage().info().internalFormat == GL_DEPTH_COMPONENT16;
+        glPolygonOffset(slope, bias * (sixteenBits ? 65536.0f : 16777216.0f));
     } else {
         glDisable(GL_POLYGON_OFFSET_FILL);
         glDisable(GL_POLYGON_OFFSET_LINE);
@@ -401,7 +410,6 @@ void GLDevice::applySamplers()
             glBindTextureUnit(unit, 0);
             continue;
         }
-        storage->prepareForSampling();
         glBindTextureUnit(unit, storage->name());
         const auto& ss = samplerStates_[unit];
         const GLuint sampler = samplers_[unit];
@@ -509,6 +517,13 @@ bool GLDevice::prepareDraw()
     makeCurrent();
     bindFramebuffer();
     applyRenderStates();
+    // Render targets drawn into since their last use renew their mip-maps,
+    // also when their binding did not change.
+    for (IDirect3DBaseTexture9* texture : textures_) {
+        if (TextureStorage* storage = storageOf(texture)) {
+            storage->prepareForSampling();
+        }
+    }
     applySamplers();
     applyProgram();
     applyVertexInput();
