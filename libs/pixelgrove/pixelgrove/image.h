@@ -8,6 +8,8 @@ class RGBAImage;
 class PalImage;
 class IntImage;
 class FloatImage;
+class Loader;
+class Saver;
 
 enum ImageType {
     IMAGE_NONE = 0,
@@ -73,6 +75,13 @@ public:
     bool asIntImage(const IntImage*& out) const;
     bool asFloatImage(FloatImage*& out);
     bool asFloatImage(const FloatImage*& out) const;
+
+    // Files by extension and the native format (image_file.cpp). The raw
+    // operations read or write one image at the stream's position.
+    static Image* load(const char* name);
+    bool save(const char* name);
+    static Image* loadRaw(Loader& loader);
+    static bool saveRaw(Image* image, Saver& saver);
 
     // False when the image could not get its memory; the factory discards it.
     bool isComplete() const { return m_complete; }

@@ -1,0 +1,46 @@
+#pragma once
+// Loading and saving images by file extension, and the native PXGV format.
+#include "pixelgrove/image.h"
+
+#include <cstdint>
+
+class Loader;
+class Saver;
+class OssBase;
+
+using ImageReader = Image* (*)(Loader& loader);
+using ImageWriter = bool (*)(Image* image, Saver& saver);
+
+struct ImageLoaderEntry {
+    const char* extension;
+    ImageReader reader;
+};
+
+struct ImageSaverEntry {
+    const char* extension;
+    ImageWriter writer;
+};
+
+// Both tables end with an entry whose extension is null.
+extern const ImageLoaderEntry imageLoaders[];
+extern const ImageSaverEntry imageSavers[];
+
+// The PXGV tag as one little-endian int32: the file starts with "VGXP".
+constexpr std::uint32_t nativeImageTag = 0x50584756;
+constexpr int nativeFormatNameLimit = 255;
+constexpr int nativeExtraDataLimit = 8192;
+
+// Files may not describe images beyond these bounds, whatever their format.
+constexpr int maximumImageFileSide = 65535;
+constexpr std::int64_t maximumImageFilePixels = std::int64_t(1) << 28;
+
+// The text after the last "." of the last path component; null when there is none.
+const char* findImageFileExtension(const char* name);
+
+// True when 0 < width, height <= maximumImageFileSide and the pixel count is
+// within maximumImageFilePixels; otherwise prints why, naming the reader.
+bool checkImageFileSize(const char* reader, std::int64_t width, std::int64_t height);
+
+// True when the stream or any stream beneath it has recorded an error (reads
+// through a sub-range view leave their errors on the stream they read).
+bool imageStreamFailed(const OssBase* stream);
