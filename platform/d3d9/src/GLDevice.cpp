@@ -717,11 +717,7 @@ HRESULT GLDevice::GetTexture(DWORD sampler, IDirect3DBaseTexture9** texture)
     if (!texture || unit < 0) {
         return D3DERR_INVALIDCALL;
     }
-    *texture = textures_[size_t(unit)];
-    if (*texture) {
-        (*texture)->AddRef();
-    }
-    return D3D_OK;
+    return handOut(textures_[size_t(unit)], texture);
 }
 
 HRESULT GLDevice::SetTexture(DWORD sampler, IDirect3DBaseTexture9* texture)
@@ -845,14 +841,7 @@ HRESULT GLDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration)
 
 HRESULT GLDevice::GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration)
 {
-    if (!declaration) {
-        return D3DERR_INVALIDCALL;
-    }
-    *declaration = declaration_;
-    if (declaration_) {
-        declaration_->AddRef();
-    }
-    return D3D_OK;
+    return handOut(declaration_, declaration);
 }
 
 HRESULT GLDevice::SetFVF(DWORD fvf)
@@ -887,13 +876,9 @@ HRESULT GLDevice::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, 
     if (stream >= D3DMAXSTREAMS || !buffer || !offset || !stride) {
         return D3DERR_INVALIDCALL;
     }
-    *buffer = streams_[stream].buffer;
-    if (*buffer) {
-        (*buffer)->AddRef();
-    }
     *offset = streams_[stream].offset;
     *stride = streams_[stream].stride;
-    return D3D_OK;
+    return handOut(streams_[stream].buffer, buffer);
 }
 
 HRESULT GLDevice::SetStreamSourceFreq(UINT stream, UINT setting)
@@ -924,14 +909,7 @@ HRESULT GLDevice::SetIndices(IDirect3DIndexBuffer9* indices)
 
 HRESULT GLDevice::GetIndices(IDirect3DIndexBuffer9** indices)
 {
-    if (!indices) {
-        return D3DERR_INVALIDCALL;
-    }
-    *indices = indices_;
-    if (indices_) {
-        indices_->AddRef();
-    }
-    return D3D_OK;
+    return handOut(indices_, indices);
 }
 
 // ---- Programs and constants --------------------------------------------------
@@ -959,14 +937,7 @@ HRESULT GLDevice::SetVertexShader(IDirect3DVertexShader9* shader)
 
 HRESULT GLDevice::GetVertexShader(IDirect3DVertexShader9** shader)
 {
-    if (!shader) {
-        return D3DERR_INVALIDCALL;
-    }
-    *shader = vertexShader_;
-    if (vertexShader_) {
-        vertexShader_->AddRef();
-    }
-    return D3D_OK;
+    return handOut(vertexShader_, shader);
 }
 
 HRESULT GLDevice::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader)
@@ -992,14 +963,7 @@ HRESULT GLDevice::SetPixelShader(IDirect3DPixelShader9* shader)
 
 HRESULT GLDevice::GetPixelShader(IDirect3DPixelShader9** shader)
 {
-    if (!shader) {
-        return D3DERR_INVALIDCALL;
-    }
-    *shader = pixelShader_;
-    if (pixelShader_) {
-        pixelShader_->AddRef();
-    }
-    return D3D_OK;
+    return handOut(pixelShader_, shader);
 }
 
 // kind: 0 float4 registers, 1 int4 registers, 2 bool registers (one value each).

@@ -311,95 +311,28 @@ bool validRect(const RECT* rect)
     return !rect || (rect->left >= 0 && rect->top >= 0 && rect->right >= 0 && rect->bottom >= 0);
 }
 
-} // namespace
-
-GLTexture::GLTexture(GLDevice* device, TextureStorage* storage)
-    : DeviceObject(device, storage->pool() == D3DPOOL_DEFAULT), storage_(storage)
-{
-}
-
-GLTexture::~GLTexture()
-{
-    delete storage_;
-}
-
-void GLTexture::freeGL()
-{
-    storage_->freeGL();
-}
-
-DWORD GLTexture::GetLevelCount()
-{
-    return storage_->levelCount();
-}
-
-void GLTexture::GenerateMipSubLevels()
-{
-    makeCurrent();
-    storage_->markRendered();
-    storage_->prepareForSampling();
-}
-
-HRESULT GLTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc)
-{
-    if (!desc || !storage_->hasLevel(0, level)) {
-        return D3DERR_INVALIDCALL;
-    }
-    describeLevel(*storage_, level, desc, D3DRTYPE_SURFACE);
-    return D3D_OK;
-}
-
-HRESULT GLTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface)
-{
-    if (!surface || !storage_->hasLevel(0, level) || !device_) {
-        return D3DERR_INVALIDCALL;
-    }
-    *surface = new GLSurface(device_, this, storage_, 0, level);
-    return D3D_OK;
-}
-
-HRESULT GLTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
+HRESULT lockRect(TextureStorage& storage, UINT face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
+                 DWORD flags)
 {
     if (!locked || !validRect(rect)) {
         return D3DERR_INVALIDCALL;
     }
     const D3DBOX box = rect ? boxFromRect(rect) : D3DBOX{};
-    return storage_->lock(0, level, rect ? &box : nullptr, flags, &locked->pBits, &locked->Pitch, nullptr);
+    return storage.lock(face, level, rect ? &box : nullptr, flags, &locked->pBits, &locked->Pitch, nullptr);
 }
 
-HRESULT GLTexture::UnlockRect(UINT level)
-{
-    return storage_->unlock(0, level);
-}
+} // namespace
 
-GLCubeTexture::GLCubeTexture(GLDevice* device, TextureStorage* storage)
-    : DeviceObject(device, storage->pool() == D3DPOOL_DEFAULT), storage_(storage)
-{
-}
-
-GLCubeTexture::~GLCubeTexture()
-{
-    delete storage_;
-}
-
-void GLCubeTexture::freeGL()
-{
-    storage_->freeGL();
-}
-
-DWORD GLCubeTexture::GetLevelCount()
-{
-    return storage_->levelCount();
-}
-
-void GLCubeTexture::GenerateMipSubLevels()
+template <typename Interface, D3DRESOURCETYPE Type>
+void GLTextureObject<Interface, Type>::generateMipmaps()
 {
     makeCurrent();
     storage_->markRendered();
     storage_->prepareForSampling();
 }
 
-HRESULT GLCubeTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc)
+template <typename Interface, D3DRESOURCETYPE Type>
+HRESULT GLTextureObject<Interface, Type>::describeSurfaceLevel(UINT level, D3DSURFACE_DESC* desc) const
 {
     if (!desc || !storage_->hasLevel(0, level)) {
         return D3DERR_INVALIDCALL;
@@ -408,7 +341,8 @@ HRESULT GLCubeTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc)
     return D3D_OK;
 }
 
-HRESULT GLCubeTexture::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** surface)
+template <typename Interface, D3DRESOURCETYPE Type>
+HRESULT GLTextureObject<Interface, Type>::levelSurface(UINT face, UINT level, IDirect3DSurface9** surface)
 {
     if (!surface || !storage_->hasLevel(face, level) || !device_) {
         return D3DERR_INVALIDCALL;
@@ -417,34 +351,39 @@ HRESULT GLCubeTexture::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDir
     return D3D_OK;
 }
 
+template class GLTextureObject<IDirect3DTexture9, D3DRTYPE_TEXTURE>;
+template class GLTextureObject<IDirect3DCubeTexture9, D3DRTYPE_CUBETEXTURE>;
+template class GLTextureObject<IDirect3DVolumeTexture9, D3DRTYPE_VOLUMETEXTURE>;
+
+HRESULT GLTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface)
+{
+    return levelSurface(0, level, surface);
+}
+
+HRESULT GLTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
+{
+    return lockRect(*storage_, 0, level, locked, rect, flags);
+}
+
+HRESULT GLTexture::UnlockRect(UINT level)
+{
+    return storage_->unlock(0, level);
+}
+
+HRESULT GLCubeTexture::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** surface)
+{
+    return levelSurface(face, level, surface);
+}
+
 HRESULT GLCubeTexture::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
                                 DWORD flags)
 {
-    if (!locked || !validRect(rect)) {
-        return D3DERR_INVALIDCALL;
-    }
-    const D3DBOX box = rect ? boxFromRect(rect) : D3DBOX{};
-    return storage_->lock(face, level, rect ? &box : nullptr, flags, &locked->pBits, &locked->Pitch, nullptr);
+    return lockRect(*storage_, face, level, locked, rect, flags);
 }
 
 HRESULT GLCubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level)
 {
     return storage_->unlock(face, level);
-}
-
-GLVolumeTexture::GLVolumeTexture(GLDevice* device, TextureStorage* storage)
-    : DeviceObject(device, storage->pool() == D3DPOOL_DEFAULT), storage_(storage)
-{
-}
-
-GLVolumeTexture::~GLVolumeTexture()
-{
-    delete storage_;
-}
-
-void GLVolumeTexture::freeGL()
-{
-    storage_->freeGL();
 }
 
 HRESULT GLVolumeTexture::GetLevelDesc(UINT level, D3DVOLUME_DESC* desc)
@@ -518,11 +457,7 @@ HRESULT GLSurface::GetDesc(D3DSURFACE_DESC* desc)
 
 HRESULT GLSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
 {
-    if (!locked || !validRect(rect)) {
-        return D3DERR_INVALIDCALL;
-    }
-    const D3DBOX box = rect ? boxFromRect(rect) : D3DBOX{};
-    return storage_->lock(face_, level_, rect ? &box : nullptr, flags, &locked->pBits, &locked->Pitch, nullptr);
+    return lockRect(*storage_, face_, level_, locked, rect, flags);
 }
 
 HRESULT GLSurface::UnlockRect()
@@ -600,7 +535,7 @@ HRESULT BufferStorage::unlock()
 }
 
 GLVertexBuffer::GLVertexBuffer(GLDevice* device, UINT size, DWORD usage, DWORD fvf, D3DPOOL pool)
-    : DeviceObject(device, pool == D3DPOOL_DEFAULT), storage_(device, size, usage, pool), fvf_(fvf)
+    : GLBufferObject(device, size, usage, pool), fvf_(fvf)
 {
 }
 
@@ -614,7 +549,7 @@ HRESULT GLVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc)
 }
 
 GLIndexBuffer::GLIndexBuffer(GLDevice* device, UINT size, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : DeviceObject(device, pool == D3DPOOL_DEFAULT), storage_(device, size, usage, pool), format_(format)
+    : GLBufferObject(device, size, usage, pool), format_(format)
 {
 }
 
@@ -677,11 +612,13 @@ void ProgramStage::freeGL()
     }
 }
 
-HRESULT copyFunction(const std::vector<DWORD>& function, void* data, UINT* size)
+template <typename Interface>
+HRESULT GLShader<Interface>::GetFunction(void* data, UINT* size)
 {
     if (!size) {
         return D3DERR_INVALIDCALL;
     }
+    const std::vector<DWORD>& function = stage_.function();
     const UINT bytes = static_cast<UINT>(function.size() * sizeof(DWORD));
     if (data) {
         if (*size < bytes) {
@@ -693,15 +630,8 @@ HRESULT copyFunction(const std::vector<DWORD>& function, void* data, UINT* size)
     return D3D_OK;
 }
 
-HRESULT GLVertexShader::GetFunction(void* data, UINT* size)
-{
-    return copyFunction(stage_.function(), data, size);
-}
-
-HRESULT GLPixelShader::GetFunction(void* data, UINT* size)
-{
-    return copyFunction(stage_.function(), data, size);
-}
+template class GLShader<IDirect3DVertexShader9>;
+template class GLShader<IDirect3DPixelShader9>;
 
 TextureStorage* storageOf(IDirect3DBaseTexture9* texture)
 {

@@ -2,35 +2,18 @@
 #pragma once
 
 #include "FormatInfo.h"
+#include "ResourceDefaults.h"
 #include "d3d9.h"
 #include "d3d9shaderblob.h"
 
 #include <GL/glcorearb.h>
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
 namespace d3d9gl {
 
 class GLDevice;
-
-template <typename Interface>
-class Counted : public Interface {
-public:
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
-
-private:
-    std::atomic<ULONG> references_{1};
-};
 
 // Everything a device creates; the device frees the OpenGL side of what is
 // still alive when it goes away first.
@@ -107,92 +90,71 @@ private:
     bool rendered_ = false;
 };
 
-class GLTexture final : public Counted<IDirect3DTexture9>, public DeviceObject {
+// A texture over storage of its own, which it frees when it goes away.
+template <typename Interface, D3DRESOURCETYPE Type>
+class GLTextureObject : public TextureDefaults<Interface, Type>, public DeviceObject {
 public:
-    GLTexture(GLDevice* device, TextureStorage* storage);
-    ~GLTexture() override;
+    GLTextureObject(GLDevice* device, TextureStorage* storage)
+        : DeviceObject(device, storage->pool() == D3DPOOL_DEFAULT), storage_(storage)
+    {
+    }
+    ~GLTextureObject() override { delete storage_; }
     TextureStorage& storage() { return *storage_; }
 
     HRESULT GetDevice(IDirect3DDevice9** device) override { return deviceOf(device); }
-    DWORD SetPriority(DWORD) override { return 0; }
-    DWORD GetPriority() override { return 0; }
-    void PreLoad() override {}
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
-    DWORD SetLOD(DWORD) override { return 0; }
-    DWORD GetLOD() override { return 0; }
-    DWORD GetLevelCount() override;
-    HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE) override { return D3D_OK; }
-    D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override { return D3DTEXF_LINEAR; }
-    void GenerateMipSubLevels() override;
-    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+    DWORD GetLevelCount() override { return storage_->levelCount(); }
+
+protected:
+    // Rebuilds the mip-maps of a rendered top level.
+    void generateMipmaps();
+    HRESULT describeSurfaceLevel(UINT level, D3DSURFACE_DESC* desc) const;
+    // A surface holding a reference to this texture.
+    HRESULT levelSurface(UINT face, UINT level, IDirect3DSurface9** surface);
+
+    TextureStorage* storage_;
+
+private:
+    void freeGL() override { storage_->freeGL(); }
+};
+
+class GLTexture final : public GLTextureObject<IDirect3DTexture9, D3DRTYPE_TEXTURE> {
+public:
+    using GLTextureObject::GLTextureObject;
+
+    void GenerateMipSubLevels() override { generateMipmaps(); }
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override { return describeSurfaceLevel(level, desc); }
     HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect(UINT level) override;
     HRESULT AddDirtyRect(const RECT*) override { return D3D_OK; }
-
-private:
-    void freeGL() override;
-    TextureStorage* storage_;
 };
 
-class GLCubeTexture final : public Counted<IDirect3DCubeTexture9>, public DeviceObject {
+class GLCubeTexture final : public GLTextureObject<IDirect3DCubeTexture9, D3DRTYPE_CUBETEXTURE> {
 public:
-    GLCubeTexture(GLDevice* device, TextureStorage* storage);
-    ~GLCubeTexture() override;
-    TextureStorage& storage() { return *storage_; }
+    using GLTextureObject::GLTextureObject;
 
-    HRESULT GetDevice(IDirect3DDevice9** device) override { return deviceOf(device); }
-    DWORD SetPriority(DWORD) override { return 0; }
-    DWORD GetPriority() override { return 0; }
-    void PreLoad() override {}
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
-    DWORD SetLOD(DWORD) override { return 0; }
-    DWORD GetLOD() override { return 0; }
-    DWORD GetLevelCount() override;
-    HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE) override { return D3D_OK; }
-    D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override { return D3DTEXF_LINEAR; }
-    void GenerateMipSubLevels() override;
-    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+    void GenerateMipSubLevels() override { generateMipmaps(); }
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override { return describeSurfaceLevel(level, desc); }
     HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** surface) override;
     HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
                      DWORD flags) override;
     HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) override;
     HRESULT AddDirtyRect(D3DCUBEMAP_FACES, const RECT*) override { return D3D_OK; }
-
-private:
-    void freeGL() override;
-    TextureStorage* storage_;
 };
 
-class GLVolumeTexture final : public Counted<IDirect3DVolumeTexture9>, public DeviceObject {
+class GLVolumeTexture final : public GLTextureObject<IDirect3DVolumeTexture9, D3DRTYPE_VOLUMETEXTURE> {
 public:
-    GLVolumeTexture(GLDevice* device, TextureStorage* storage);
-    ~GLVolumeTexture() override;
-    TextureStorage& storage() { return *storage_; }
+    using GLTextureObject::GLTextureObject;
 
-    HRESULT GetDevice(IDirect3DDevice9** device) override { return deviceOf(device); }
-    DWORD SetPriority(DWORD) override { return 0; }
-    DWORD GetPriority() override { return 0; }
-    void PreLoad() override {}
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VOLUMETEXTURE; }
-    DWORD SetLOD(DWORD) override { return 0; }
-    DWORD GetLOD() override { return 0; }
-    DWORD GetLevelCount() override { return storage_->levelCount(); }
-    HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE) override { return D3D_OK; }
-    D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override { return D3DTEXF_LINEAR; }
     void GenerateMipSubLevels() override {}
     HRESULT GetLevelDesc(UINT level, D3DVOLUME_DESC* desc) override;
     HRESULT LockBox(UINT level, D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags) override;
     HRESULT UnlockBox(UINT level) override;
     HRESULT AddDirtyBox(const D3DBOX*) override { return D3D_OK; }
-
-private:
-    void freeGL() override;
-    TextureStorage* storage_;
 };
 
 // A level of a texture (holding a reference to it) or a surface of its own.
-class GLSurface final : public Counted<IDirect3DSurface9>, public DeviceObject {
+class GLSurface final : public ResourceDefaults<IDirect3DSurface9, D3DRTYPE_SURFACE>, public DeviceObject {
 public:
     GLSurface(GLDevice* device, IUnknown* container, TextureStorage* storage, UINT face, UINT level);
     GLSurface(GLDevice* device, TextureStorage* ownStorage);
@@ -203,10 +165,6 @@ public:
     UINT level() const { return level_; }
 
     HRESULT GetDevice(IDirect3DDevice9** device) override { return deviceOf(device); }
-    DWORD SetPriority(DWORD) override { return 0; }
-    DWORD GetPriority() override { return 0; }
-    void PreLoad() override {}
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
     HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
     HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect() override;
@@ -249,50 +207,46 @@ private:
     DWORD lockFlags_ = 0;
 };
 
-class GLVertexBuffer final : public Counted<IDirect3DVertexBuffer9>, public DeviceObject {
+// A vertex or index buffer over its storage.
+template <typename Interface, D3DRESOURCETYPE Type>
+class GLBufferObject : public ResourceDefaults<Interface, Type>, public DeviceObject {
 public:
-    GLVertexBuffer(GLDevice* device, UINT size, DWORD usage, DWORD fvf, D3DPOOL pool);
+    GLBufferObject(GLDevice* device, UINT size, DWORD usage, D3DPOOL pool)
+        : DeviceObject(device, pool == D3DPOOL_DEFAULT), storage_(device, size, usage, pool)
+    {
+    }
     BufferStorage& storage() { return storage_; }
 
     HRESULT GetDevice(IDirect3DDevice9** device) override { return deviceOf(device); }
-    DWORD SetPriority(DWORD) override { return 0; }
-    DWORD GetPriority() override { return 0; }
-    void PreLoad() override {}
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override
     {
         return storage_.lock(offset, size, data, flags);
     }
     HRESULT Unlock() override { return storage_.unlock(); }
+
+protected:
+    BufferStorage storage_;
+
+private:
+    void freeGL() override { storage_.freeGL(); }
+};
+
+class GLVertexBuffer final : public GLBufferObject<IDirect3DVertexBuffer9, D3DRTYPE_VERTEXBUFFER> {
+public:
+    GLVertexBuffer(GLDevice* device, UINT size, DWORD usage, DWORD fvf, D3DPOOL pool);
     HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
 
 private:
-    void freeGL() override { storage_.freeGL(); }
-    BufferStorage storage_;
     DWORD fvf_;
 };
 
-class GLIndexBuffer final : public Counted<IDirect3DIndexBuffer9>, public DeviceObject {
+class GLIndexBuffer final : public GLBufferObject<IDirect3DIndexBuffer9, D3DRTYPE_INDEXBUFFER> {
 public:
     GLIndexBuffer(GLDevice* device, UINT size, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-    BufferStorage& storage() { return storage_; }
     D3DFORMAT format() const { return format_; }
-
-    HRESULT GetDevice(IDirect3DDevice9** device) override { return deviceOf(device); }
-    DWORD SetPriority(DWORD) override { return 0; }
-    DWORD GetPriority() override { return 0; }
-    void PreLoad() override {}
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
-    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override
-    {
-        return storage_.lock(offset, size, data, flags);
-    }
-    HRESULT Unlock() override { return storage_.unlock(); }
     HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
 
 private:
-    void freeGL() override { storage_.freeGL(); }
-    BufferStorage storage_;
     D3DFORMAT format_;
 };
 
@@ -330,9 +284,11 @@ private:
     GLint hookLocation_ = -1;
 };
 
-class GLVertexShader final : public Counted<IDirect3DVertexShader9>, public DeviceObject {
+// A vertex or pixel shader over its program stage.
+template <typename Interface>
+class GLShader final : public Counted<Interface>, public DeviceObject {
 public:
-    GLVertexShader(GLDevice* device, const DWORD* function) : DeviceObject(device, false), stage_(device, function) {}
+    GLShader(GLDevice* device, const DWORD* function) : DeviceObject(device, false), stage_(device, function) {}
     ProgramStage& stage() { return stage_; }
     HRESULT GetDevice(IDirect3DDevice9** device) override { return deviceOf(device); }
     HRESULT GetFunction(void* data, UINT* size) override;
@@ -342,19 +298,8 @@ private:
     ProgramStage stage_;
 };
 
-class GLPixelShader final : public Counted<IDirect3DPixelShader9>, public DeviceObject {
-public:
-    GLPixelShader(GLDevice* device, const DWORD* function) : DeviceObject(device, false), stage_(device, function) {}
-    ProgramStage& stage() { return stage_; }
-    HRESULT GetDevice(IDirect3DDevice9** device) override { return deviceOf(device); }
-    HRESULT GetFunction(void* data, UINT* size) override;
-
-private:
-    void freeGL() override { stage_.freeGL(); }
-    ProgramStage stage_;
-};
-
-HRESULT copyFunction(const std::vector<DWORD>& function, void* data, UINT* size);
+using GLVertexShader = GLShader<IDirect3DVertexShader9>;
+using GLPixelShader = GLShader<IDirect3DPixelShader9>;
 
 // The storage behind a base texture of this back end, or null.
 TextureStorage* storageOf(IDirect3DBaseTexture9* texture);

@@ -2,11 +2,11 @@
 #include "Capabilities.h"
 #include "DeviceLoss.h"
 #include "FormatInfo.h"
+#include "ResourceDefaults.h"
 #include "d3d9platform.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <map>
 #include <type_traits>
@@ -15,23 +15,6 @@
 namespace d3d9gl {
 
 namespace {
-
-template <typename Interface>
-class Counted : public Interface {
-public:
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
-
-private:
-    std::atomic<ULONG> references_{1};
-};
 
 template <typename T>
 uint64_t arg(T value)
@@ -100,6 +83,15 @@ public:
         return D3D_OK;
     }
 
+    HRESULT lockRect(UINT face, UINT l, D3DLOCKED_RECT* locked)
+    {
+        return locked ? lock(face, l, &locked->pBits, &locked->Pitch, nullptr) : D3DERR_INVALIDCALL;
+    }
+    HRESULT lockBox(UINT l, D3DLOCKED_BOX* locked)
+    {
+        return locked ? lock(0, l, &locked->pBits, &locked->RowPitch, &locked->SlicePitch) : D3DERR_INVALIDCALL;
+    }
+
     HRESULT check(UINT face, UINT l) const { return face < faces_ && l < levels_ ? D3D_OK : D3DERR_INVALIDCALL; }
 
 private:
@@ -120,11 +112,13 @@ public:
     virtual ~Tracked();
 
 protected:
+    HRESULT deviceOf(IDirect3DDevice9** device) const;
+
     Recorder* device_;
     bool defaultPool_;
 };
 
-class Surface final : public Counted<IDirect3DSurface9>, Tracked {
+class Surface final : public ResourceDefaults<IDirect3DSurface9, D3DRTYPE_SURFACE>, Tracked {
 public:
     Surface(Recorder* device, IUnknown* container, Levels* levels, UINT face, UINT level, D3DPOOL pool)
         : Tracked(device, container ? D3DPOOL_MANAGED : pool), container_(container), levels_(levels), face_(face),
@@ -142,11 +136,7 @@ public:
             delete levels_;
         }
     }
-    HRESULT GetDevice(IDirect3DDevice9** device) override;
-    DWORD SetPriority(DWORD) override { return 0; }
-    DWORD GetPriority() override { return 0; }
-    void PreLoad() override {}
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
+    HRESULT GetDevice(IDirect3DDevice9** device) override { return deviceOf(device); }
     HRESULT GetDesc(D3DSURFACE_DESC* desc) override
     {
         if (!desc) {
@@ -157,7 +147,7 @@ public:
     }
     HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT*, DWORD) override
     {
-        return locked ? levels_->lock(face_, level_, &locked->pBits, &locked->Pitch, nullptr) : D3DERR_INVALIDCALL;
+        return levels_->lockRect(face_, level_, locked);
     }
     HRESULT UnlockRect() override { return D3D_OK; }
 
@@ -168,21 +158,18 @@ private:
     UINT level_;
 };
 
-class Texture final : public Counted<IDirect3DTexture9>, Tracked {
+// A texture over levels of its own.
+template <typename Interface, D3DRESOURCETYPE Type>
+class LevelTexture : public TextureDefaults<Interface, Type>, protected Tracked {
 public:
-    Texture(Recorder* device, Levels levels, D3DPOOL pool) : Tracked(device, pool), levels_(std::move(levels)) {}
-    HRESULT GetDevice(IDirect3DDevice9** device) override;
-    DWORD SetPriority(DWORD) override { return 0; }
-    DWORD GetPriority() override { return 0; }
-    void PreLoad() override {}
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
-    DWORD SetLOD(DWORD) override { return 0; }
-    DWORD GetLOD() override { return 0; }
+    LevelTexture(Recorder* device, Levels levels, D3DPOOL pool) : Tracked(device, pool), levels_(std::move(levels)) {}
+    HRESULT GetDevice(IDirect3DDevice9** device) override { return deviceOf(device); }
     DWORD GetLevelCount() override { return levels_.levels(); }
-    HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE) override { return D3D_OK; }
-    D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override { return D3DTEXF_LINEAR; }
     void GenerateMipSubLevels() override {}
-    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override
+
+protected:
+    template <typename Desc>
+    HRESULT describeLevel(UINT level, Desc* desc) const
     {
         if (!desc || levels_.check(0, level) != D3D_OK) {
             return D3DERR_INVALIDCALL;
@@ -190,48 +177,7 @@ public:
         levels_.describe(level, desc);
         return D3D_OK;
     }
-    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override
-    {
-        if (!surface || levels_.check(0, level) != D3D_OK) {
-            return D3DERR_INVALIDCALL;
-        }
-        *surface = new Surface(device_, this, &levels_, 0, level, D3DPOOL_MANAGED);
-        return D3D_OK;
-    }
-    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT*, DWORD) override
-    {
-        return locked ? levels_.lock(0, level, &locked->pBits, &locked->Pitch, nullptr) : D3DERR_INVALIDCALL;
-    }
-    HRESULT UnlockRect(UINT level) override { return levels_.check(0, level); }
-    HRESULT AddDirtyRect(const RECT*) override { return D3D_OK; }
-
-private:
-    Levels levels_;
-};
-
-class CubeTexture final : public Counted<IDirect3DCubeTexture9>, Tracked {
-public:
-    CubeTexture(Recorder* device, Levels levels, D3DPOOL pool) : Tracked(device, pool), levels_(std::move(levels)) {}
-    HRESULT GetDevice(IDirect3DDevice9** device) override;
-    DWORD SetPriority(DWORD) override { return 0; }
-    DWORD GetPriority() override { return 0; }
-    void PreLoad() override {}
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
-    DWORD SetLOD(DWORD) override { return 0; }
-    DWORD GetLOD() override { return 0; }
-    DWORD GetLevelCount() override { return levels_.levels(); }
-    HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE) override { return D3D_OK; }
-    D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override { return D3DTEXF_LINEAR; }
-    void GenerateMipSubLevels() override {}
-    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override
-    {
-        if (!desc || levels_.check(0, level) != D3D_OK) {
-            return D3DERR_INVALIDCALL;
-        }
-        levels_.describe(level, desc);
-        return D3D_OK;
-    }
-    HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** surface) override
+    HRESULT levelSurface(UINT face, UINT level, IDirect3DSurface9** surface)
     {
         if (!surface || levels_.check(face, level) != D3D_OK) {
             return D3DERR_INVALIDCALL;
@@ -239,62 +185,59 @@ public:
         *surface = new Surface(device_, this, &levels_, face, level, D3DPOOL_MANAGED);
         return D3D_OK;
     }
+
+    Levels levels_;
+};
+
+class Texture final : public LevelTexture<IDirect3DTexture9, D3DRTYPE_TEXTURE> {
+public:
+    using LevelTexture::LevelTexture;
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override { return describeLevel(level, desc); }
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override
+    {
+        return levelSurface(0, level, surface);
+    }
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT*, DWORD) override
+    {
+        return levels_.lockRect(0, level, locked);
+    }
+    HRESULT UnlockRect(UINT level) override { return levels_.check(0, level); }
+    HRESULT AddDirtyRect(const RECT*) override { return D3D_OK; }
+};
+
+class CubeTexture final : public LevelTexture<IDirect3DCubeTexture9, D3DRTYPE_CUBETEXTURE> {
+public:
+    using LevelTexture::LevelTexture;
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override { return describeLevel(level, desc); }
+    HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** surface) override
+    {
+        return levelSurface(face, level, surface);
+    }
     HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT*, DWORD) override
     {
-        return locked ? levels_.lock(face, level, &locked->pBits, &locked->Pitch, nullptr) : D3DERR_INVALIDCALL;
+        return levels_.lockRect(face, level, locked);
     }
     HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) override { return levels_.check(face, level); }
     HRESULT AddDirtyRect(D3DCUBEMAP_FACES, const RECT*) override { return D3D_OK; }
-
-private:
-    Levels levels_;
 };
 
-class VolumeTexture final : public Counted<IDirect3DVolumeTexture9>, Tracked {
+class VolumeTexture final : public LevelTexture<IDirect3DVolumeTexture9, D3DRTYPE_VOLUMETEXTURE> {
 public:
-    VolumeTexture(Recorder* device, Levels levels, D3DPOOL pool) : Tracked(device, pool), levels_(std::move(levels))
-    {
-    }
-    HRESULT GetDevice(IDirect3DDevice9** device) override;
-    DWORD SetPriority(DWORD) override { return 0; }
-    DWORD GetPriority() override { return 0; }
-    void PreLoad() override {}
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VOLUMETEXTURE; }
-    DWORD SetLOD(DWORD) override { return 0; }
-    DWORD GetLOD() override { return 0; }
-    DWORD GetLevelCount() override { return levels_.levels(); }
-    HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE) override { return D3D_OK; }
-    D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override { return D3DTEXF_LINEAR; }
-    void GenerateMipSubLevels() override {}
-    HRESULT GetLevelDesc(UINT level, D3DVOLUME_DESC* desc) override
-    {
-        if (!desc || levels_.check(0, level) != D3D_OK) {
-            return D3DERR_INVALIDCALL;
-        }
-        levels_.describe(level, desc);
-        return D3D_OK;
-    }
+    using LevelTexture::LevelTexture;
+    HRESULT GetLevelDesc(UINT level, D3DVOLUME_DESC* desc) override { return describeLevel(level, desc); }
     HRESULT LockBox(UINT level, D3DLOCKED_BOX* locked, const D3DBOX*, DWORD) override
     {
-        return locked ? levels_.lock(0, level, &locked->pBits, &locked->RowPitch, &locked->SlicePitch)
-                      : D3DERR_INVALIDCALL;
+        return levels_.lockBox(level, locked);
     }
     HRESULT UnlockBox(UINT level) override { return levels_.check(0, level); }
     HRESULT AddDirtyBox(const D3DBOX*) override { return D3D_OK; }
-
-private:
-    Levels levels_;
 };
 
-template <typename Interface, typename Desc>
-class Buffer final : public Counted<Interface>, Tracked {
+template <typename Interface, typename Desc, D3DRESOURCETYPE Type>
+class Buffer final : public ResourceDefaults<Interface, Type>, Tracked {
 public:
     Buffer(Recorder* device, UINT size, Desc desc) : Tracked(device, desc.Pool), memory_(size, 0), desc_(desc) {}
-    HRESULT GetDevice(IDirect3DDevice9** device) override;
-    DWORD SetPriority(DWORD) override { return 0; }
-    DWORD GetPriority() override { return 0; }
-    void PreLoad() override {}
-    D3DRESOURCETYPE GetType() override { return desc_.Type; }
+    HRESULT GetDevice(IDirect3DDevice9** device) override { return deviceOf(device); }
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override
     {
         if (!data || offset > memory_.size() || size > memory_.size() - offset) {
@@ -318,8 +261,8 @@ private:
     Desc desc_;
 };
 
-using VertexBuffer = Buffer<IDirect3DVertexBuffer9, D3DVERTEXBUFFER_DESC>;
-using IndexBuffer = Buffer<IDirect3DIndexBuffer9, D3DINDEXBUFFER_DESC>;
+using VertexBuffer = Buffer<IDirect3DVertexBuffer9, D3DVERTEXBUFFER_DESC, D3DRTYPE_VERTEXBUFFER>;
+using IndexBuffer = Buffer<IDirect3DIndexBuffer9, D3DINDEXBUFFER_DESC, D3DRTYPE_INDEXBUFFER>;
 
 class Declaration final : public Counted<IDirect3DVertexDeclaration9> {
 public:
@@ -485,7 +428,7 @@ public:
     HRESULT GetBackBuffer(UINT chain, UINT index, DWORD type, IDirect3DSurface9** surface) override
     {
         log("GetBackBuffer", chain, index, type);
-        return handOut<IDirect3DSurface9>(backBuffer_, surface);
+        return handOut(backBuffer_, surface);
     }
 
     HRESULT CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -581,9 +524,7 @@ public:
     }
     HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override
     {
-        log("SetDepthStencilSurface", surface);
-        depthStencil_ = surface;
-        return D3D_OK;
+        return keep("SetDepthStencilSurface", depthStencil_, surface);
     }
     HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface) override
     {
@@ -607,11 +548,7 @@ public:
         viewport_ = *v;
         return D3D_OK;
     }
-    HRESULT GetViewport(D3DVIEWPORT9* v) override
-    {
-        log("GetViewport");
-        return v ? (*v = viewport_, D3D_OK) : D3DERR_INVALIDCALL;
-    }
+    HRESULT GetViewport(D3DVIEWPORT9* v) override { return copyOut("GetViewport", viewport_, v); }
     HRESULT SetScissorRect(const RECT* r) override
     {
         if (!r) {
@@ -621,11 +558,7 @@ public:
         scissor_ = *r;
         return D3D_OK;
     }
-    HRESULT GetScissorRect(RECT* r) override
-    {
-        log("GetScissorRect");
-        return r ? (*r = scissor_, D3D_OK) : D3DERR_INVALIDCALL;
-    }
+    HRESULT GetScissorRect(RECT* r) override { return copyOut("GetScissorRect", scissor_, r); }
 
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m) override
     {
@@ -684,25 +617,19 @@ public:
     }
     HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override
     {
-        log("GetTextureStageState", stage, type);
-        return value ? (*value = stageStates_[{stage, type}], D3D_OK) : D3DERR_INVALIDCALL;
+        return getState("GetTextureStageState", stageStates_, stage, type, value);
     }
     HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override
     {
-        log("SetTextureStageState", stage, type, value);
-        stageStates_[{stage, type}] = value;
-        return D3D_OK;
+        return setState("SetTextureStageState", stageStates_, stage, type, value);
     }
     HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override
     {
-        log("GetSamplerState", sampler, type);
-        return value ? (*value = samplerStates_[{sampler, type}], D3D_OK) : D3DERR_INVALIDCALL;
+        return getState("GetSamplerState", samplerStates_, sampler, type, value);
     }
     HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override
     {
-        log("SetSamplerState", sampler, type, value);
-        samplerStates_[{sampler, type}] = value;
-        return D3D_OK;
+        return setState("SetSamplerState", samplerStates_, sampler, type, value);
     }
     HRESULT SetPaletteEntries(UINT number, const PALETTEENTRY* entries) override
     {
@@ -716,14 +643,11 @@ public:
     }
     HRESULT SetCurrentTexturePalette(UINT number) override
     {
-        log("SetCurrentTexturePalette", number);
-        palette_ = number;
-        return D3D_OK;
+        return keep("SetCurrentTexturePalette", palette_, number);
     }
     HRESULT GetCurrentTexturePalette(UINT* number) override
     {
-        log("GetCurrentTexturePalette");
-        return number ? (*number = palette_, D3D_OK) : D3DERR_INVALIDCALL;
+        return copyOut("GetCurrentTexturePalette", palette_, number);
     }
 
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) override
@@ -764,26 +688,14 @@ public:
     }
     HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) override
     {
-        log("SetVertexDeclaration", declaration);
-        declaration_ = declaration;
-        return D3D_OK;
+        return keep("SetVertexDeclaration", declaration_, declaration);
     }
     HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration) override
     {
-        log("GetVertexDeclaration");
-        return handOut(declaration_, declaration);
+        return handOutLogged("GetVertexDeclaration", declaration_, declaration);
     }
-    HRESULT SetFVF(DWORD fvf) override
-    {
-        log("SetFVF", fvf);
-        fvf_ = fvf;
-        return D3D_OK;
-    }
-    HRESULT GetFVF(DWORD* fvf) override
-    {
-        log("GetFVF");
-        return fvf ? (*fvf = fvf_, D3D_OK) : D3DERR_INVALIDCALL;
-    }
+    HRESULT SetFVF(DWORD fvf) override { return keep("SetFVF", fvf_, fvf); }
+    HRESULT GetFVF(DWORD* fvf) override { return copyOut("GetFVF", fvf_, fvf); }
     HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override
     {
         log("SetStreamSource", stream, buffer, offset, stride);
@@ -813,16 +725,10 @@ public:
         log("GetStreamSourceFreq", stream);
         return setting ? (*setting = 1, D3D_OK) : D3DERR_INVALIDCALL;
     }
-    HRESULT SetIndices(IDirect3DIndexBuffer9* indices) override
-    {
-        log("SetIndices", indices);
-        indices_ = indices;
-        return D3D_OK;
-    }
+    HRESULT SetIndices(IDirect3DIndexBuffer9* indices) override { return keep("SetIndices", indices_, indices); }
     HRESULT GetIndices(IDirect3DIndexBuffer9** indices) override
     {
-        log("GetIndices");
-        return handOut(indices_, indices);
+        return handOutLogged("GetIndices", indices_, indices);
     }
 
     HRESULT CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) override
@@ -832,14 +738,11 @@ public:
     }
     HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override
     {
-        log("SetVertexShader", shader);
-        vertexShader_ = shader;
-        return D3D_OK;
+        return keep("SetVertexShader", vertexShader_, shader);
     }
     HRESULT GetVertexShader(IDirect3DVertexShader9** shader) override
     {
-        log("GetVertexShader");
-        return handOut(vertexShader_, shader);
+        return handOutLogged("GetVertexShader", vertexShader_, shader);
     }
     HRESULT CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader) override
     {
@@ -848,14 +751,11 @@ public:
     }
     HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override
     {
-        log("SetPixelShader", shader);
-        pixelShader_ = shader;
-        return D3D_OK;
+        return keep("SetPixelShader", pixelShader_, shader);
     }
     HRESULT GetPixelShader(IDirect3DPixelShader9** shader) override
     {
-        log("GetPixelShader");
-        return handOut(pixelShader_, shader);
+        return handOutLogged("GetPixelShader", pixelShader_, shader);
     }
 
 #define VESK_CONSTANTS(Stage, Kind, Type, Limit, Width)                                                              \
@@ -882,6 +782,8 @@ public:
 #undef VESK_CONSTANTS
 
 private:
+    using StateMap = std::map<std::pair<DWORD, DWORD>, DWORD>;
+
     struct StreamBinding {
         IDirect3DVertexBuffer9* buffer = nullptr;
         UINT offset = 0;
@@ -894,17 +796,41 @@ private:
         return D3D_OK;
     }
 
+    // A setter that logs its value and keeps it.
     template <typename T>
-    static HRESULT handOut(T* object, T** out)
+    HRESULT keep(const char* name, T& slot, std::type_identity_t<T> value)
     {
-        if (!out) {
-            return D3DERR_INVALIDCALL;
-        }
-        *out = object;
-        if (object) {
-            object->AddRef();
-        }
+        log(name, value);
+        slot = value;
         return D3D_OK;
+    }
+
+    // Getters that log their call and answer what was kept.
+    template <typename T>
+    HRESULT copyOut(const char* name, const T& value, T* out)
+    {
+        log(name);
+        return out ? (*out = value, D3D_OK) : D3DERR_INVALIDCALL;
+    }
+    // States kept per stage or sampler; the type is logged as the caller gave it.
+    template <typename Type>
+    HRESULT setState(const char* name, StateMap& states, DWORD unit, Type type, DWORD value)
+    {
+        log(name, unit, type, value);
+        states[{unit, type}] = value;
+        return D3D_OK;
+    }
+    template <typename Type>
+    HRESULT getState(const char* name, StateMap& states, DWORD unit, Type type, DWORD* value)
+    {
+        log(name, unit, type);
+        return value ? (*value = states[{unit, type}], D3D_OK) : D3DERR_INVALIDCALL;
+    }
+    template <typename Object, typename Interface>
+    HRESULT handOutLogged(const char* name, Object* object, Interface** out)
+    {
+        log(name);
+        return handOut(object, out);
     }
 
     HRESULT makeSurface(UINT w, UINT h, D3DFORMAT format, DWORD usage, D3DPOOL pool, IDirect3DSurface9** surface)
@@ -944,8 +870,8 @@ private:
     std::map<DWORD, D3DMATRIX> transforms_;
     std::array<DWORD, D3DRS_STATE_COUNT> renderStates_{};
     std::map<DWORD, IDirect3DBaseTexture9*> textures_;
-    std::map<std::pair<DWORD, DWORD>, DWORD> stageStates_;
-    std::map<std::pair<DWORD, DWORD>, DWORD> samplerStates_;
+    StateMap stageStates_;
+    StateMap samplerStates_;
     UINT palette_ = 0;
     IDirect3DVertexDeclaration9* declaration_ = nullptr;
     DWORD fvf_ = 0;
@@ -984,25 +910,14 @@ Tracked::~Tracked()
     }
 }
 
-template <typename T>
-HRESULT hand(Recorder* device, IDirect3DDevice9** out)
+HRESULT Tracked::deviceOf(IDirect3DDevice9** device) const
 {
-    if (!out) {
+    if (!device) {
         return D3DERR_INVALIDCALL;
     }
-    device->AddRef();
-    *out = device;
+    device_->AddRef();
+    *device = device_;
     return D3D_OK;
-}
-
-HRESULT Surface::GetDevice(IDirect3DDevice9** device) { return hand<Surface>(device_, device); }
-HRESULT Texture::GetDevice(IDirect3DDevice9** device) { return hand<Texture>(device_, device); }
-HRESULT CubeTexture::GetDevice(IDirect3DDevice9** device) { return hand<CubeTexture>(device_, device); }
-HRESULT VolumeTexture::GetDevice(IDirect3DDevice9** device) { return hand<VolumeTexture>(device_, device); }
-template <typename Interface, typename Desc>
-HRESULT Buffer<Interface, Desc>::GetDevice(IDirect3DDevice9** device)
-{
-    return hand<Buffer>(device_, device);
 }
 
 class RecordingDirect3D final : public Counted<IDirect3D9> {

@@ -1,6 +1,6 @@
 #include "ConstantTable.h"
 
-#include "RefCounted.h"
+#include "Counted.h"
 
 #include <cstring>
 #include <deque>
@@ -64,7 +64,7 @@ D3DXPARAMETER_TYPE typeOf(const ConstantSlot& slot)
     }
 }
 
-class ConstantTable final : public RefCounted<ID3DXConstantTable> {
+class ConstantTable final : public d3d9gl::Counted<ID3DXConstantTable> {
 public:
     ConstantTable(DWORD version, const std::vector<ConstantSlot>& constants) : version_(version)
     {

@@ -1,6 +1,6 @@
 #include "D3DXBuffer.h"
 
-#include "RefCounted.h"
+#include "Counted.h"
 
 #include <cstring>
 #include <vector>
@@ -9,7 +9,7 @@ namespace d3dx9 {
 
 namespace {
 
-class Buffer final : public RefCounted<ID3DXBuffer> {
+class Buffer final : public d3d9gl::Counted<ID3DXBuffer> {
 public:
     explicit Buffer(size_t size) : bytes_(size, 0) {}
     void* GetBufferPointer() override { return bytes_.data(); }

@@ -1,7 +1,7 @@
 #include "d3dx9effect.h"
 
 #include "D3DXBuffer.h"
-#include "RefCounted.h"
+#include "Counted.h"
 
 #include <cctype>
 #include <string>
@@ -56,7 +56,7 @@ std::vector<PassProgram> passPrograms(const std::string& text)
     return programs;
 }
 
-class Effect final : public d3dx9::RefCounted<ID3DXEffect> {
+class Effect final : public d3d9gl::Counted<ID3DXEffect> {
 public:
     Effect(IDirect3DDevice9* device, std::string listing) : device_(device), listing_(std::move(listing))
     {
