@@ -4,6 +4,7 @@
 #include "scene/MessageOutput.h"
 #include "scene/NodeChunk.h"
 #include "scene/VertChunk.h"
+#include "scene/FaceChunk.h"
 
 #include <algorithm>
 
@@ -23,6 +24,22 @@ EdgeDesc EdgeDesc::fromControls(int32_t a, int32_t b, int32_t c, int32_t d) {
     desc.indices[2] = forward ? c : b;
     desc.indices[3] = forward ? d : a;
     desc.count = 4;
+    return desc;
+}
+
+EdgeDesc EdgeDesc::fromFace(const FaceChunk& face, int e, uint8_t& winding) {
+    EdgeDesc desc;
+    const int32_t first = face.start(e);
+    const int32_t count = std::min(face.count(e), 3);
+    const int32_t centreStart = face.start(4);
+    for (int32_t i = 0; i <= count; ++i) {
+        const int32_t p = first + i;
+        desc.indices[i] = face.index(p == centreStart ? 0 : p);
+    }
+    desc.count = count + 1;
+    winding = desc.indices[count] < desc.indices[0] ? 1 : 0;
+    if (winding)
+        std::reverse(desc.indices, desc.indices + count + 1);
     return desc;
 }
 
@@ -83,4 +100,98 @@ void EdgeChunk::addLock(void* owner, int32_t value, int kind) {
     else
         anonymousLocks.emplace_back(owner, value);
     ++m_changeCount;
+}
+
+namespace {
+// Off while an edge is destroyed, so that its destruction does not remove it again.
+bool s_edgeRemoval = true;
+}  // namespace
+
+EdgeChunk::~EdgeChunk() {
+    // Faces still using the edge keep their vertices and lose only the edge.
+    const bool was = s_edgeRemoval;
+    s_edgeRemoval = false;
+    for (const auto& lock : faceLocks)
+        lock.first->forgetEdge(this);
+    s_edgeRemoval = was;
+}
+
+void EdgeChunk::removeLock(void* owner, int32_t value, int kind) {
+    if (kind == 0) {
+        const auto it = std::find(faceLocks.begin(), faceLocks.end(),
+                                  std::pair<FaceChunk*, int32_t>(static_cast<FaceChunk*>(owner), value));
+        if (it != faceLocks.end())
+            faceLocks.erase(it);
+    } else {
+        const auto it = std::find(anonymousLocks.begin(), anonymousLocks.end(), std::pair<void*, int32_t>(owner, value));
+        if (it != anonymousLocks.end())
+            anonymousLocks.erase(it);
+    }
+    ++m_changeCount;
+    if (!faceLocks.empty() || !anonymousLocks.empty() || !m_parent || !s_edgeRemoval)
+        return;
+    // Last statement: the node's reference may be the last one.
+    m_parent->removeKid(this);
+}
+
+void EdgeChunk::invalidate(int32_t flags) {
+    if (flags & 0x02)
+        flags |= 0x200;
+    if (flags & 0x01) {
+        choiceGeneration = 0;
+        flags |= 0x202;
+    }
+    const std::vector<std::pair<FaceChunk*, int32_t>> faces = faceLocks;
+    for (const auto& lock : faces)
+        lock.first->invalidate(flags);
+}
+
+void EdgeChunk::setStringAttr(StringToken name, StringToken value, bool bump) {
+    Chunk::setStringAttr(name, value, bump);
+    if (const int32_t flags = tessStringFlags(ChunkTag::EDGE, name))
+        invalidate(flags);
+}
+
+void EdgeChunk::setNumberAttr(StringToken name, float value, bool bump) {
+    Chunk::setNumberAttr(name, value, bump);
+    if (const int32_t flags = tessNumberFlags(ChunkTag::EDGE, name))
+        invalidate(flags);
+    if (name != tokHardness || !m_parent)
+        return;
+    const auto* const node = dynamic_cast<NodeChunk*>(m_parent);
+    VertChunk* const verts = node ? node->vertices() : nullptr;
+    if (!verts)
+        return;
+    for (int i = 0; i < count && i < 4; ++i) {
+        if (indices[i] < 0 || indices[i] >= verts->vertexCount())
+            continue;
+        const std::vector<std::pair<FaceChunk*, int32_t>> faces = verts->vertex(indices[i]).faceLocks;
+        for (const auto& lock : faces)
+            lock.first->invalidate(hardnessChangedFlags);
+    }
+}
+
+EdgeChoice EdgeChunk::choice() {
+    if (choiceGeneration != tessGeneration) {
+        choiceGeneration = tessGeneration;
+        updateChoice();
+    }
+    return EdgeChoice{choiceMode, choiceSteps};
+}
+
+void EdgeChunk::updateChoice() {
+    const TessFactory* const factory = tessFactory();
+    TessChooser* const chooser = factory ? factory->current() : nullptr;
+    EdgeChoice made = chooser ? chooser->choose(this) : EdgeChoice{0, 1};
+    if (made.steps == 1)
+        made.kind = 0;
+    else if (count == 4)
+        made.kind = tokBezier.id();
+    else if (made.kind == tokBezier.id())
+        made = EdgeChoice{0, 1};
+    else if (made.kind == 0)
+        made.steps = 1;
+    choiceMode = made.kind;
+    choiceSteps = made.steps;
+    raiseChangeGeneration();
 }

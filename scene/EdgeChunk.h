@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/Chunk.h"
+#include "scene/TessFactory.h"
 
 #include <utility>
 #include <vector>
@@ -14,6 +15,8 @@ struct EdgeDesc {
 
     static EdgeDesc fromEnds(int32_t a, int32_t b);
     static EdgeDesc fromControls(int32_t a, int32_t b, int32_t c, int32_t d);
+    // The vertices of a face's edge e; reversed (winding 1) when the last is smaller than the first.
+    static EdgeDesc fromFace(const FaceChunk& face, int e, uint8_t& winding);
     // Lexicographic by the four indices; the count is not compared.
     friend bool operator<(const EdgeDesc& a, const EdgeDesc& b);
 };
@@ -21,6 +24,8 @@ struct EdgeDesc {
 class EdgeChunk : public Chunk, public EdgeDesc {
 public:
     static constexpr int32_t chunkTag = ChunkTag::EDGE;
+
+    ~EdgeChunk() override;
 
     int32_t tag() const override { return chunkTag; }
     const char* layoutHelp() const override { return "vertex indices : int [2 or 4]"; }
@@ -34,6 +39,14 @@ public:
     const EdgeDesc& desc() const { return *this; }
     void setDesc(const EdgeDesc& desc);
     void addLock(void* owner, int32_t value, int kind);
+    // Removes the first equal pair; an edge left without locks leaves its node.
+    void removeLock(void* owner, int32_t value, int kind);
+    void setStringAttr(StringToken name, StringToken value, bool bump) override;
+    void setNumberAttr(StringToken name, float value, bool bump) override;
+    void invalidate(int32_t flags);
+    // The subdivision choice, recomputed when the tessellation generation moved on.
+    EdgeChoice choice();
+    void updateChoice();
 
     std::vector<std::pair<FaceChunk*, int32_t>> faceLocks;
     std::vector<std::pair<void*, int32_t>> anonymousLocks;

@@ -20,7 +20,6 @@ FaceChunk::FaceChunk() {
     std::fill(std::begin(m_edgeOfPosition), std::end(m_edgeOfPosition), -1);
 }
 
-FaceChunk::~FaceChunk() { detachFromVertices(); }
 
 const int32_t* FaceChunk::kidTags() const { return s_kidTags; }
 
@@ -34,78 +33,6 @@ const char* FaceChunk::descriptionHelp() const {
            "add up to the number of vertices, and the fourth count is zero for faces with a triangle base and "
            "non-zero for quads. A face may wear several garb chunks, one per layer, which stand for the texturing "
            "chunks of the OVM format.";
-}
-
-bool FaceChunk::setVertices(int32_t c0, int32_t c1, int32_t c2, int32_t c3, int32_t c4, const int32_t* indices) {
-    const int32_t counts[5] = {c0, c1, c2, c3, c4};
-    int32_t total = 0;
-    for (const int32_t c : counts) {
-        if (c < 0 || c > maxIndices)
-            return false;
-        total += c;
-    }
-    if (total > maxIndices)
-        return false;
-    detachFromVertices();
-
-    int32_t start = 0;
-    for (int e = 0; e < 5; ++e) {
-        m_counts[e] = counts[e];
-        m_starts[e] = start;
-        start += counts[e];
-    }
-    m_total = total;
-    for (int p = 0; p < maxIndices; ++p) {
-        m_indices[p] = p < total ? indices[p] : -1;
-        if (p >= total)
-            softSelection[p] = 0.0f;
-        m_edgeOfPosition[p] = -1;
-    }
-    for (int e = 0; e < 4; ++e)
-        for (int p = m_starts[e]; p < m_starts[e] + m_counts[e]; ++p)
-            m_edgeOfPosition[p] = e;
-    if (m_parent && m_attachState != Loading)
-        attachToVertices();
-    ++m_changeCount;
-    return true;
-}
-
-bool FaceChunk::attachToVertices() {
-    detachFromVertices();
-    const auto* const node = dynamic_cast<NodeChunk*>(m_parent);
-    VertChunk* const verts = node ? node->vertices() : nullptr;
-    if (!verts)
-        return false;
-    for (int32_t p = 0; p < m_total; ++p)
-        if (m_indices[p] < 0 || m_indices[p] >= verts->vertexCount())
-            return false;
-    for (int32_t p = 0; p < m_total; ++p)
-        verts->addLock(m_indices[p], this, p, VertChunk::faceLock);
-    m_verts = verts;
-    m_attachState = Attached;
-    return true;
-}
-
-void FaceChunk::detachFromVertices() {
-    if (m_attachState != Attached)
-        return;
-    for (int32_t p = 0; p < m_total; ++p)
-        m_verts->removeLock(m_indices[p], this, p, VertChunk::faceLock);
-    m_verts = nullptr;
-    m_attachState = Detached;
-}
-
-void FaceChunk::resolve(RootChunk* root) {
-    attachToVertices();
-    Chunk::resolve(root);
-}
-
-void FaceChunk::setParent(Chunk* parent) {
-    TokenizedChunk::setParent(parent);
-    if (!parent)
-        detachFromVertices();
-    else if (m_attachState != Loading)
-        attachToVertices();
 }
 
 void FaceChunk::load(Loader& loader) {

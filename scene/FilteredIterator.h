@@ -112,3 +112,30 @@ private:
     typename Map::const_iterator m_end;
     const IteratorCondition* m_condition;
 };
+
+// Over a node's edge set, in description order.
+template <class Set>
+class FilteredSetIterator {
+public:
+    FilteredSetIterator(const Set& set, const IteratorCondition& condition)
+        : m_it(set.begin()), m_end(set.end()), m_condition(&condition) {
+        seek();
+    }
+    void seek() {
+        while (m_it != m_end && !m_condition->accepts(*(*m_it)->stringAttributes()))
+            ++m_it;
+    }
+    FilteredSetIterator& operator++() {
+        ++m_it;
+        seek();
+        return *this;
+    }
+    auto get() const { return m_it != m_end ? m_it->get() : nullptr; }
+    auto operator->() const { return get(); }
+    explicit operator bool() const { return m_it != m_end; }
+
+private:
+    typename Set::const_iterator m_it;
+    typename Set::const_iterator m_end;
+    const IteratorCondition* m_condition;
+};

@@ -36,6 +36,10 @@ GarbChannel& GarbChannelTable::obtain(StringToken name) {
     return m_entries.insert(it, {name.id(), GarbChannel()})->second;
 }
 
+GarbChannel* GarbChannelTable::find(StringToken name) {
+    return const_cast<GarbChannel*>(static_cast<const GarbChannelTable*>(this)->find(name));
+}
+
 const GarbChannel* GarbChannelTable::find(StringToken name) const {
     const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), name.id(),
                                      [](const auto& entry, int32_t key) { return entry.first < key; });
@@ -112,7 +116,7 @@ void GarbChunk::save(SmartSaver& saver) {
 
 void GarbChunk::resolve(RootChunk* root) {
     if (!m_materialId.empty() && root) {
-        if (MatChunk* const found = findKidById(root->materials().main(), m_materialId))
+        if (MatChunk* const found = root->findMaterialById(m_materialId))
             setMaterial(found);
     }
     Chunk::resolve(root);
@@ -147,7 +151,86 @@ void GarbChunk::setLayerGroup(int32_t group) {
     ++m_changeCount;
 }
 
-void GarbChunk::channelsChanged() { ++m_changeCount; }
+void GarbChunk::channelsChanged() {
+    ++m_changeCount;
+    if (auto* const face = dynamic_cast<FaceChunk*>(m_parent))
+        face->invalidate(channelsChangedFlags);
+}
+
+GarbChannel& GarbChunk::editChannel(StringToken name) {
+    channelsChanged();
+    return m_channels.obtain(name);
+}
+
+GarbChannel* GarbChunk::findChannel(StringToken name) { return m_channels.find(name); }
+
+bool GarbChunk::hasCurrentMapping() {
+    auto* const face = dynamic_cast<FaceChunk*>(m_parent);
+    if (!face)
+        return false;
+    const TessCache& cache = face->tessCache();
+    for (const auto& entry : m_channels.entries())
+        if (entry.second.smoothedGeneration == cache.topologyGeneration && cache.topologyGeneration != 0)
+            return true;
+    return false;
+}
+
+void GarbChunk::dumpChannels(MessageOutput& out) {
+    auto* const face = dynamic_cast<FaceChunk*>(m_parent);
+    if (!face)
+        return;
+    TessCache& cache = face->tessCache();
+    bool first = true;
+    for (auto& [name, channel] : m_channels.entries()) {
+        if (!first)
+            out.print("");
+        first = false;
+        cache.mappedValues(*face, channel);
+        out.print("%s {", StringToken::textOf(name).c_str());
+        for (const Tallix::cVector3& v : channel.tessellatedValues)
+            out.print("    %s, %s, %s", componentText(v.x).c_str(), componentText(v.y).c_str(), componentText(v.z).c_str());
+        out.print("}");
+    }
+}
+
+namespace {
+void printFrames(MessageOutput& out, const char* indent,
+                 const std::vector<std::pair<Tallix::cVector3, Tallix::cVector3>>& frames) {
+    const std::string format = std::string(indent) + "(% f, % f, % f) - (% f, % f, % f)";
+    for (const auto& [t, b] : frames)
+        out.print(format.c_str(), static_cast<double>(t.x), static_cast<double>(t.y), static_cast<double>(t.z),
+                  static_cast<double>(b.x), static_cast<double>(b.y), static_cast<double>(b.z));
+}
+}  // namespace
+
+void GarbChunk::dumpMapping(MessageOutput& out, bool all, bool tangents) {
+    auto* const face = dynamic_cast<FaceChunk*>(m_parent);
+    if (!face)
+        return;
+    TessCache& cache = face->tessCache();
+    bool first = true;
+    for (auto& [name, channel] : m_channels.entries()) {
+        if (!all && channel.smoothedGeneration != cache.topologyGeneration)
+            continue;
+        if (!first)
+            out.print("");
+        first = false;
+        out.print("%s {", StringToken::textOf(name).c_str());
+        cache.smoothedTangents(*face, StringToken::fromId(name), channel);
+        printFrames(out, "    ", channel.smoothedTangents);
+        if (tangents) {
+            out.print("");
+            out.print("    face tangents {");
+            printFrames(out, "        ", channel.faceTangents);
+            out.print("    }");
+            out.print("");
+            out.print("    local tangents {");
+            printFrames(out, "        ", channel.localTangents);
+            out.print("    }");
+        }
+        out.print("}");
+    }
+}
 
 void GarbChunk::setChannel(StringToken name, const std::vector<Tallix::cVector3>& values) {
     channelsChanged();

@@ -31,6 +31,7 @@ class GarbChannelTable {
 public:
     GarbChannel& obtain(StringToken name);
     const GarbChannel* find(StringToken name) const;
+    GarbChannel* find(StringToken name);
     const std::vector<std::pair<int32_t, GarbChannel>>& entries() const { return m_entries; }
     std::vector<std::pair<int32_t, GarbChannel>>& entries() { return m_entries; }
 
@@ -64,6 +65,12 @@ public:
     void channelsChanged();
     void setChannel(StringToken name, const std::vector<Tallix::cVector3>& values);
     const GarbChannel& channel(StringToken name) const;
+    GarbChannel& editChannel(StringToken name);
+    GarbChannel* findChannel(StringToken name);
+    // True when a channel's smoothed tangents belong to the current tessellation.
+    bool hasCurrentMapping();
+    void dumpChannels(MessageOutput& out);
+    void dumpMapping(MessageOutput& out, bool all, bool tangents);
     const GarbChannelTable& channels() const { return m_channels; }
 
     KidLinks<GarbChunk> kidLinks;

@@ -144,6 +144,15 @@ Chunk* readChunk(Loader& loader, MessageOutput* dump, int32_t revision) {
 
 bool writeChunk(Chunk* chunk, SmartSaver& saver) { return writeChunkAt(chunk, saver, 1); }
 
+namespace {
+int32_t s_resolveFailures = 0;
+}
+
+void failResolve(const char* message) {
+    ++s_resolveFailures;
+    Core::debugPrintf("LUM: %s\n", message);
+}
+
 RootChunk* loadLumFile(const char* fileName, MessageOutput* dump) {
     if (!fileName)
         return nullptr;
@@ -170,7 +179,12 @@ RootChunk* loadLumFile(const char* fileName, MessageOutput* dump) {
         top->release();
         return nullptr;
     }
+    s_resolveFailures = 0;
     root->resolve(root);
+    if (s_resolveFailures != 0) {
+        root->release();
+        return nullptr;
+    }
     root->setFilename(fileName);
     root->log("Loaded %s", fileName);
     return root;

@@ -18,3 +18,6 @@ bool saveLumFile(RootChunk* root, const char* fileName, const char* documentName
 Chunk* readChunk(Loader& loader, MessageOutput* dump, int32_t revision);
 // One record and its saved kids; false when the tree nests too deep.
 bool writeChunk(Chunk* chunk, SmartSaver& saver);
+
+// Records a tree that cannot be resolved as loaded; loadLumFile then fails.
+void failResolve(const char* message);

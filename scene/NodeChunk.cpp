@@ -8,6 +8,9 @@
 #include "scene/MessageOutput.h"
 #include "scene/RootChunk.h"
 #include "scene/VertChunk.h"
+#include "scene/TessFactory.h"
+
+#include <algorithm>
 
 namespace {
 const int32_t s_kidTags[] = {ChunkTag::FILE, ChunkTag::VERT, ChunkTag::NODE, ChunkTag::FACE,
@@ -16,7 +19,11 @@ const int32_t s_kidTags[] = {ChunkTag::FILE, ChunkTag::VERT, ChunkTag::NODE, Chu
 
 NodeChunk::NodeChunk() = default;
 
-NodeChunk::~NodeChunk() = default;
+NodeChunk::~NodeChunk() {
+    // Faces let go of their vertices and edges while both still exist.
+    for (FaceChunk* face = m_faces.first(); face; face = KidList<FaceChunk>::nextOf(face))
+        face->detachFromVertices();
+}
 
 const int32_t* NodeChunk::kidTags() const { return s_kidTags; }
 
@@ -140,4 +147,57 @@ Tallix::cMatrix43 worldTransformOf(const Chunk* chunk) {
         result = result * node->transform();
     }
     return result;
+}
+
+EdgeChunk* NodeChunk::findEdge(const EdgeDesc& desc) const {
+    const auto found = m_edges.find(desc);
+    return found == m_edges.end() ? nullptr : found->get();
+}
+
+void NodeChunk::insertEdge(EdgeChunk* edge) {
+    edge->bumpChangeCount();
+    m_edges.insert(RefCount<EdgeChunk>(edge));
+    kidAdded(edge);
+    edge->setParent(this);
+}
+
+void NodeChunk::passFlags(int32_t flags) {
+    const ChunkDepthGuard guard;
+    if (guard.tooDeep())
+        return;
+    if (flags & 0x01) {
+        for (const RefCount<EdgeChunk>& edge : m_edges)
+            edge->choiceGeneration = 0;
+        flags |= 0x02;
+    }
+    for (FaceChunk* face = m_faces.first(); face; face = KidList<FaceChunk>::nextOf(face))
+        face->invalidate(flags);
+    for (NodeChunk* node = m_nodes.first(); node; node = KidList<NodeChunk>::nextOf(node))
+        node->passFlags(flags);
+}
+
+void NodeChunk::setStringAttr(StringToken name, StringToken value, bool bump) {
+    TokenizedChunk::setStringAttr(name, value, bump);
+    if (const int32_t flags = tessStringFlags(ChunkTag::NODE, name))
+        passFlags(flags);
+}
+
+void NodeChunk::setNumberAttr(StringToken name, float value, bool bump) {
+    TokenizedChunk::setNumberAttr(name, value, bump);
+    if (const int32_t flags = tessNumberFlags(ChunkTag::NODE, name))
+        passFlags(flags);
+}
+
+void NodeChunk::updateBounds() {
+    std::fill(std::begin(boundsMin), std::end(boundsMin), 9e30f);
+    std::fill(std::begin(boundsMax), std::end(boundsMax), -9e30f);
+    triangleCount = 0;
+    for (FaceChunk* face = m_faces.first(); face; face = KidList<FaceChunk>::nextOf(face)) {
+        const TessCache& cache = face->tessCache();
+        for (int i = 0; i < 3; ++i) {
+            boundsMin[i] = std::min(boundsMin[i], cache.boundsMin[i]);
+            boundsMax[i] = std::max(boundsMax[i], cache.boundsMax[i]);
+        }
+        triangleCount += cache.triangleCount();
+    }
 }

@@ -40,6 +40,16 @@ public:
     void* kidList(int32_t tag) override;
     void attach() override;
     void detach() override;
+    void setStringAttr(StringToken name, StringToken value, bool bump) override;
+    void setNumberAttr(StringToken name, float value, bool bump) override;
+
+    EdgeChunk* findEdge(const EdgeDesc& desc) const;
+    // Puts a new edge into the edge set as a kid of this node.
+    void insertEdge(EdgeChunk* edge);
+    // Passes attribute flags to every edge and face in this node and below.
+    void passFlags(int32_t flags);
+    // Bounds and triangle count of the tessellated faces.
+    void updateBounds();
 
     const Tallix::cMatrix43& transform() const { return m_transform; }
     void setTransform(const Tallix::cMatrix43& transform);
@@ -54,6 +64,11 @@ public:
     IdChunk* idChunk() const { return m_id.get(); }
 
     KidLinks<NodeChunk> kidLinks;
+
+    float boundsMin[3] = {9e30f, 9e30f, 9e30f};
+    float boundsMax[3] = {-9e30f, -9e30f, -9e30f};
+    int32_t triangleCount = 0;
+    int32_t boundsValid = 0;
 
 private:
     KidList<FileChunk> m_files;

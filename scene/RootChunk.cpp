@@ -1,5 +1,9 @@
 #include "scene/RootChunk.h"
 
+#include "scene/NodeChunk.h"
+#include "scene/TessFactory.h"
+#include "scene/IdSlot.h"
+
 #include "scene/FileChunk.h"
 #include "scene/IdSlot.h"
 #include "scene/LogChunk.h"
@@ -160,4 +164,54 @@ ToolChunk* RootChunk::findTool(const std::vector<std::string>& path, bool create
         list = &current->tools();
     }
     return current;
+}
+
+void RootChunk::setStringAttr(StringToken name, StringToken value, bool bump) {
+    Chunk::setStringAttr(name, value, bump);
+    if (const int32_t flags = tessStringFlags(ChunkTag::ROOT, name))
+        for (NodeChunk* node = m_nodes.first(); node; node = KidList<NodeChunk>::nextOf(node))
+            node->passFlags(flags);
+}
+
+void RootChunk::setNumberAttr(StringToken name, float value, bool bump) {
+    Chunk::setNumberAttr(name, value, bump);
+    if (const int32_t flags = tessNumberFlags(ChunkTag::ROOT, name))
+        for (NodeChunk* node = m_nodes.first(); node; node = KidList<NodeChunk>::nextOf(node))
+            node->passFlags(flags);
+}
+
+namespace {
+template <class T>
+void indexById(const KidList<T>& list, std::unordered_map<std::string, T*>& index) {
+    index.clear();
+    for (T* member = list.first(); member; member = KidList<T>::nextOf(member)) {
+        IdChunk* const id = member->idChunk();
+        if (id)
+            index.emplace(id->idText(), member);
+    }
+}
+}  // namespace
+
+void RootChunk::resolve(RootChunk* root) {
+    indexById(m_materials.main(), m_materialIndex);
+    indexById(m_textures.main(), m_textureIndex);
+    m_indexed = true;
+    Chunk::resolve(root);
+    m_indexed = false;
+    m_materialIndex.clear();
+    m_textureIndex.clear();
+}
+
+MatChunk* RootChunk::findMaterialById(std::string_view id) {
+    if (!m_indexed)
+        return findKidById(m_materials.main(), id);
+    const auto found = m_materialIndex.find(std::string(id));
+    return found == m_materialIndex.end() ? nullptr : found->second;
+}
+
+TexChunk* RootChunk::findTextureById(std::string_view id) {
+    if (!m_indexed)
+        return findKidById(m_textures.main(), id);
+    const auto found = m_textureIndex.find(std::string(id));
+    return found == m_textureIndex.end() ? nullptr : found->second;
 }

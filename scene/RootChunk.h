@@ -6,6 +6,8 @@
 #include "scene/KidSlot.h"
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class FileChunk;
@@ -37,6 +39,14 @@ public:
     void removeKid(Chunk* kid) override;
     void getKids(ChunkVector& kids) const override;
     void* kidList(int32_t tag) override;
+    void setStringAttr(StringToken name, StringToken value, bool bump) override;
+    void setNumberAttr(StringToken name, float value, bool bump) override;
+    // Resolves the tree with id indexes of the materials and textures in place.
+    void resolve(RootChunk* root) override;
+
+    // The first material (texture) in list order whose ID kid reads `id`.
+    MatChunk* findMaterialById(std::string_view id);
+    TexChunk* findTextureById(std::string_view id);
 
     int32_t revision() const { return m_revision; }
     void setRevision(int32_t revision);
@@ -65,6 +75,10 @@ private:
     KidList<ToolChunk> m_tools;
     KidSlot<LogChunk> m_log;
     KidSlot<IdChunk> m_id;
+    // First match by id text; filled only while the tree resolves.
+    std::unordered_map<std::string, MatChunk*> m_materialIndex;
+    std::unordered_map<std::string, TexChunk*> m_textureIndex;
+    bool m_indexed = false;
     int32_t m_revision = 0;
     std::string m_filename;
 };

@@ -50,7 +50,7 @@ void TBoxChunk::save(SmartSaver& saver) {
 
 void TBoxChunk::resolve(RootChunk* root) {
     if (!m_textureId.empty() && root) {
-        if (TexChunk* const found = findKidById(root->textures().main(), m_textureId))
+        if (TexChunk* const found = root->findTextureById(m_textureId))
             setTexture(found);
     }
     Chunk::resolve(root);

@@ -25,6 +25,10 @@ public:
     const std::string& textureId() const { return m_textureId; }
     void setTextureId(std::string id);
     void setRect(float xMin, float yMin, float xMax, float yMax);
+    // The box's extent in pixels of the texture's first image, which is
+    // demand-loaded; 0 without a texture or image (TexChunkImages.cpp).
+    int pixelWidth() const;
+    int pixelHeight() const;
 
     float xMin = 0.0f;
     float yMin = 0.0f;

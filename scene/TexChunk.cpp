@@ -4,6 +4,8 @@
 #include "scene/LumIo.h"
 #include "scene/MessageOutput.h"
 
+#include "pixelgrove/image.h"
+
 namespace {
 const int32_t s_kidTags[] = {ChunkTag::ID, 0};
 }
@@ -22,12 +24,29 @@ const char* TexChunk::descriptionHelp() const {
 
 void TexChunk::dump(MessageOutput& out) {
     out.print("Filename: %s", m_filename.c_str());
-    // No images are held yet: an unloaded texture shows one empty layer.
-    if (m_filename.empty())
-        return;
-    out.print("");
-    out.print("Face %d:", 0);
-    out.print("    Layer %*d: %s", 1, 0, "null");
+    // The dump does not load: an unloaded texture shows one empty layer.
+    for (int face = 0; face < faceCount(); ++face) {
+        out.print("");
+        out.print("Face %d:", face);
+        const int layers = layerCount(face);
+        const int width = layers < 11 ? 1 : 2;
+        for (int layer = 0; layer < layers; ++layer) {
+            const Image* const image =
+                m_images.empty() ? nullptr : m_images[std::size_t(face)][std::size_t(layer)].get();
+            if (!image) {
+                out.print("    Layer %*d: %s", width, layer, "null");
+                continue;
+            }
+            char format[256];
+            image->getFormat(format);
+            if (format[0])
+                out.print("    Layer %*d: %4dx%-4d - %s, %s", width, layer, image->width, image->height,
+                          imageTypeNames[image->type()], format);
+            else
+                out.print("    Layer %*d: %4dx%-4d - %s", width, layer, image->width, image->height,
+                          imageTypeNames[image->type()]);
+        }
+    }
 }
 
 void TexChunk::load(Loader& loader) { readString(loader, m_filename); }

@@ -4,6 +4,8 @@
 
 #include "Tallix/Vector/Vector3.h"
 
+#include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -33,7 +35,15 @@ public:
     void save(SmartSaver& saver) override;
     void preSave(RootChunk* root) override;
 
+    static constexpr int findSorted = 1;
+    static constexpr int findWidely = 2;
+
     int32_t addVertex(const Tallix::cVector3& position);
+    // Index of a vertex in use at the position, or -1 (flags: findSorted, findWidely).
+    int32_t findVertex(const Tallix::cVector3& position, int flags);
+    void setVertex(int32_t index, const Tallix::cVector3& position);
+    bool isVertexUsed(int32_t index, int flags) const;
+    const std::vector<int32_t>& sortedIndex(int flags);
     void addLock(int32_t index, void* owner, int32_t value, int kind);
     void removeLock(int32_t index, void* owner, int32_t value, int kind);
 
@@ -43,7 +53,38 @@ public:
     int32_t savedNumber(int32_t index) const;
     int32_t firstFree() const { return m_firstFree; }
 
+    // Tolerant position order and equality (1e-6 per component).
+    static bool positionLess(const Tallix::cVector3& a, const Tallix::cVector3& b);
+    static bool positionEqual(const Tallix::cVector3& a, const Tallix::cVector3& b);
+
 private:
+    // A vertex by position, then index; index -1 is a probe. Keeping the
+    // position in the key spares a lookup into the records per comparison.
+    struct SortedKey {
+        Tallix::cVector3 position;
+        int32_t index;
+    };
+    struct KeyLess {
+        bool operator()(const SortedKey& a, const SortedKey& b) const;
+    };
+    using SortedSet = std::set<SortedKey, KeyLess>;
+
+    SortedKey keyOf(int32_t index) const { return SortedKey{m_vertices[static_cast<size_t>(index)].position, index}; }
+
+    bool inUse(const VertexRecord& v, int32_t index, int flags) const;
+    // Keeps the sorted set current across one change, or drops it.
+    bool setTracking() const;
+    void changed(bool tracked);
+    SortedSet& sortedSet(int flags);
+
     std::vector<VertexRecord> m_vertices;
     int32_t m_firstFree = 0;
+    std::vector<int32_t> m_sortedIndex;
+    int32_t m_sortedChangeCount = -1;
+    int32_t m_sortedFlags = -1;
+    // The incremental form of the sorted index.
+    std::unique_ptr<SortedSet> m_set;
+    int32_t m_setChangeCount = -1;
+    int32_t m_setFlags = -1;
+
 };

@@ -56,6 +56,13 @@ Bytes ints(std::initializer_list<int32_t> values) {
 
 Bytes rootWith(const Bytes& nodeKid) { return record("ROOT", 1, {}, record("NODE", 1, Bytes(48, 0), nodeKid)); }
 
+// A node with three vertices before the given kid, so faces can attach.
+Bytes rootWithVerts(const Bytes& nodeKid) {
+    Bytes kids = record("VERT", 0, Bytes(3 * 12, 0));
+    kids.insert(kids.end(), nodeKid.begin(), nodeKid.end());
+    return record("ROOT", 1, {}, record("NODE", 2, Bytes(48, 0), kids));
+}
+
 Bytes nested(int depth) {
     Bytes inner = record("TOOL", 0, {'t', 0});
     for (int i = 1; i < depth; ++i)
@@ -126,8 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"anim50Bytes", [] { return file(rootWith(record("ANIM", 0, Bytes(50, 0)))); }, false},
         Case{"anim24Floats", [] { return file(rootWith(record("ANIM", 0, Bytes(96, 0)))); }, true},
         Case{"vertNotMultipleOf12", [] { return file(rootWith(record("VERT", 0, Bytes(13, 0)))); }, false},
-        Case{"faceTriangle", [] { return file(rootWith(record("FACE", 0, faceOk))); }, true},
-        Case{"faceNegativeCount", [] { Bytes d = faceOk; d[3] = 0xff; return file(rootWith(record("FACE", 0, d))); }, false},
+        Case{"faceTriangle", [] { return file(rootWithVerts(record("FACE", 0, faceOk))); }, true},
+        Case{"faceWithoutVerts", [] { return file(rootWith(record("FACE", 0, faceOk))); }, false},
+        Case{"faceNegativeCount", [] { Bytes d = faceOk; d[3] = 0xff; return file(rootWithVerts(record("FACE", 0, d))); }, false},
         Case{"faceCountsOver16", [] { Bytes d = {8, 8, 1, 0, 0}; Bytes idx(17 * 4, 0); d.insert(d.end(), idx.begin(), idx.end()); return file(rootWith(record("FACE", 0, d))); }, false},
         Case{"faceHugeCountsShortData", [] { return file(rootWith(record("FACE", 0, {127, 127, 127, 127, 127}))); }, false},
         Case{"edgeTwoInts", [] { return file(rootWith(record("EDGE", 0, ints({1, 2})))); }, true},
@@ -138,14 +146,14 @@ INSTANTIATE_TEST_SUITE_P(
             putInt(d, 0);
             d.push_back('u'); d.push_back('v'); d.push_back(0);
             putInt(d, 0x10000000);
-            return file(rootWith(record("FACE", 1, faceOk, record("GARB", 0, d))));
+            return file(rootWithVerts(record("FACE", 1, faceOk, record("GARB", 0, d))));
         }, false},
         Case{"garbNegativeCount", [] {
             Bytes d = {'m', 0};
             putInt(d, 0);
             d.push_back('u'); d.push_back(0);
             putInt(d, -3);
-            return file(rootWith(record("FACE", 1, faceOk, record("GARB", 0, d))));
+            return file(rootWithVerts(record("FACE", 1, faceOk, record("GARB", 0, d))));
         }, false},
         Case{"garbOk", [] {
             Bytes d = {'m', 0};
@@ -153,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
             d.push_back('u'); d.push_back(0);
             putInt(d, 1);
             putFloat(d, 0.5f); putFloat(d, NAN); putFloat(d, 1e38f);
-            return file(rootWith(record("FACE", 1, faceOk, record("GARB", 0, d))));
+            return file(rootWithVerts(record("FACE", 1, faceOk, record("GARB", 0, d))));
         }, true},
         Case{"nestingAtLimit", [] { return nested(1999); }, true},
         Case{"nestingTooDeep", [] { return nested(5000); }, false}),
