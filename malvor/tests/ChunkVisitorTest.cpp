@@ -1,6 +1,7 @@
-#include "malvor/ChunkVisitor.h"
+#include "malvor/ChunkHandler.h"
 
 #include "Core/Debug.h"
+#include "scene/ChunkVisitor.h"
 #include "scene/FaceChunk.h"
 #include "scene/FileChunk.h"
 #include "scene/GarbChunk.h"
@@ -128,18 +129,34 @@ TEST(MalvorChunkVisits, HiddenRootsAndNestedDocumentsAreNotVisited) {
 TEST(MalvorChunkVisits, HandlersMayRemoveTheChunkTheyAreGiven) {
     const RefCount<RootChunk> root = makeScene();
     int removed = 0;
+    const ChunkHandler remover{[](void* user, Chunk* chunk) {
+                                   chunk->parent()->removeKid(chunk);
+                                   ++*static_cast<int*>(user);
+                               },
+                               &removed};
     ChunkVisitType faces("FACE");
-    chunkVisitor(
-        root.get(),
-        [&](Chunk* chunk) {
-            chunk->parent()->removeKid(chunk);
-            ++removed;
-        },
-        faces, VisitConditions{&acceptAllCondition, &acceptAllCondition, &acceptAllCondition});
+    chunkVisitor(root.get(), remover, faces,
+                 VisitConditions{&acceptAllCondition, &acceptAllCondition, &acceptAllCondition});
     EXPECT_EQ(removed, 6);
     EXPECT_EQ(visit(root.get(), "FACE", acceptAllCondition, acceptAllCondition, acceptAllCondition), "");
     EXPECT_EQ(visit(root.get(), "NODE", acceptAllCondition, acceptAllCondition, acceptAllCondition),
               "a e b d c");
+
+    // Vectors, slots and nested lists alike; removed NODEs take their subtrees with them.
+    const struct {
+        const char* type;
+        int removed;
+    } cases[] = {{"TBOX", 3}, {"ID", 3}, {"GARB", 1}, {"NODE", 2}, {"TOOL", 1}};
+    for (const auto& c : cases) {
+        const RefCount<RootChunk> scene = makeScene();
+        removed = 0;
+        ChunkVisitType type(c.type);
+        chunkVisitor(scene.get(), remover, type,
+                     VisitConditions{&acceptAllCondition, &acceptAllCondition, &acceptAllCondition});
+        EXPECT_EQ(removed, c.removed) << c.type;
+        EXPECT_EQ(visit(scene.get(), c.type, acceptAllCondition, acceptAllCondition, acceptAllCondition), "")
+            << c.type;
+    }
 }
 
 std::string reported;
