@@ -138,6 +138,18 @@ void OssBase::doOpen(const char* nativeName)
     mInner = inner;
 }
 
+bool OssBase::openInner(const char* nativeName)
+{
+    OssBase::doOpen(nativeName);
+    if (mError != OSS_OK)
+        return false;
+    if (!mInner) {
+        setError(OSS_INVALID_ARGUMENT);
+        return false;
+    }
+    return true;
+}
+
 void OssBase::doClose()
 {
     if (!mInner)

@@ -84,6 +84,9 @@ protected:
     // Clears the open flag and, with delete on close, deletes the object.
     // Returns whether the stream ended without error.
     bool finishClose();
+    // Opens the inner stream by name (keeping one already set when the name
+    // is empty); false, with the error set, when there is then none.
+    bool openInner(const char* nativeName);
     void setOpenFlag(bool open) { mOpen = open; }
     void clearOptions();
 

@@ -1,9 +1,10 @@
 #include "lzhuf/oss_lzhuf_pack.h"
 
 #include <cstring>
-#include <new>
 
 using namespace Lzhuf;
+
+static_assert(N == LzPackedLoader::kWindowSize);
 
 // ---------------------------------------------------------------------------
 // Tables
@@ -114,38 +115,18 @@ const PositionCodes& Lzhuf::positionCodes()
 // lzhufLoader
 
 lzhufLoader::lzhufLoader(OssFactory* factory, OssWrapper<OssLoader>* owner)
-    : SingleBufferedLoader(factory, owner, 1024)
+    : LzPackedLoader(factory, owner)
 {
 }
 
 void lzhufLoader::doOpen(const char* nativeName)
 {
-    if (nativeName && nativeName[0])
-        SingleBufferedLoader::doOpen(nativeName);
-    if (mError != OSS_OK)
+    if (!openPacked(nativeName, N - F))
         return;
-    OssLoader* const inner = static_cast<OssLoader*>(mInner);
-    if (!inner) {
-        setError(OSS_INVALID_ARGUMENT);
-        return;
-    }
-    const int32_t size = int32_t(inner->read32());
-    if (inner->error() != OSS_OK) {
-        setError(inner->error());
-        return;
-    }
-    if (size < 0) {
-        setError(OSS_INVALID_ARGUMENT);
-        return;
-    }
-    mRemaining = size;
     mTree.start();
-    std::memset(mWindow, 0, sizeof mWindow);
-    mR = N - F;
     mBitBuffer = 0;
     mBitCount = 0;
-    mPackedLeft = inner->bytesLeft();
-    mCopyPosition = mCopyDone = mCopyLength = 0;
+    mPackedLeft = packed()->bytesLeft();
 }
 
 // Reading past the packed bytes means the stream was cut short.
@@ -212,129 +193,27 @@ bool lzhufLoader::readBlock(uint8_t* data, int count)
     }
     int done = 0;
     while (done < count) {
-        if (mCopyDone < mCopyLength) {
-            const uint8_t c = mWindow[(mCopyPosition + mCopyDone++) & (N - 1)];
-            data[done++] = c;
-            mWindow[mR] = c;
-            mR = (mR + 1) & (N - 1);
+        if (copyNext(data, &done))
             continue;
-        }
         int symbol;
         if (!decodeSymbol(&symbol))
             return false;
         if (symbol < 256) {
-            data[done++] = uint8_t(symbol);
-            mWindow[mR] = uint8_t(symbol);
-            mR = (mR + 1) & (N - 1);
+            emit(uint8_t(symbol), data, &done);
             continue;
         }
         int position;
         if (!decodePosition(&position))
             return false;
-        mCopyPosition = (mR - position - 1) & (N - 1);
-        mCopyLength = symbol - 255 + THRESHOLD;
-        mCopyDone = 0;
+        startCopy((mR - position - 1) & (N - 1), symbol - 255 + THRESHOLD);
     }
     return true;
 }
 
 // ---------------------------------------------------------------------------
-// LzhufEncoder
+// ItemWriter
 
-LzhufEncoder::LzhufEncoder()
-{
-    std::memset(mText, 0, sizeof mText);
-    for (int i = N + 1; i <= N + 256; ++i)
-        mRight[i] = NIL;
-    for (int i = 0; i < N; ++i)
-        mParent[i] = NIL;
-    mTree.start();
-}
-
-void LzhufEncoder::insertNode(int r)
-{
-    int cmp = 1;
-    const uint8_t* const key = &mText[r];
-    int p = N + 1 + key[0];
-    mRight[r] = mLeft[r] = NIL;
-    mMatchLength = 0;
-    for (;;) {
-        if (cmp >= 0) {
-            if (mRight[p] != NIL) {
-                p = mRight[p];
-            } else {
-                mRight[p] = r;
-                mParent[r] = p;
-                return;
-            }
-        } else {
-            if (mLeft[p] != NIL) {
-                p = mLeft[p];
-            } else {
-                mLeft[p] = r;
-                mParent[r] = p;
-                return;
-            }
-        }
-        int i = 1;
-        for (; i < F; ++i)
-            if ((cmp = key[i] - mText[p + i]) != 0)
-                break;
-        if (i > THRESHOLD) {
-            const int distance = ((r - p) & (N - 1)) - 1;
-            if (i > mMatchLength) {
-                mMatchPosition = distance;
-                if ((mMatchLength = i) >= F)
-                    break;
-            }
-            if (i == mMatchLength && distance < mMatchPosition)
-                mMatchPosition = distance;
-        }
-    }
-    mParent[r] = mParent[p];
-    mLeft[r] = mLeft[p];
-    mRight[r] = mRight[p];
-    mParent[mLeft[p]] = r;
-    mParent[mRight[p]] = r;
-    if (mRight[mParent[p]] == p)
-        mRight[mParent[p]] = r;
-    else
-        mLeft[mParent[p]] = r;
-    mParent[p] = NIL;
-}
-
-void LzhufEncoder::deleteNode(int p)
-{
-    if (mParent[p] == NIL)
-        return;
-    int q;
-    if (mRight[p] == NIL) {
-        q = mLeft[p];
-    } else if (mLeft[p] == NIL) {
-        q = mRight[p];
-    } else {
-        q = mLeft[p];
-        if (mRight[q] != NIL) {
-            do {
-                q = mRight[q];
-            } while (mRight[q] != NIL);
-            mRight[mParent[q]] = mLeft[q];
-            mParent[mLeft[q]] = mParent[q];
-            mLeft[q] = mLeft[p];
-            mParent[mLeft[p]] = q;
-        }
-        mRight[q] = mRight[p];
-        mParent[mRight[p]] = q;
-    }
-    mParent[q] = mParent[p];
-    if (mRight[mParent[p]] == p)
-        mRight[mParent[p]] = q;
-    else
-        mLeft[mParent[p]] = q;
-    mParent[p] = NIL;
-}
-
-void LzhufEncoder::putBits(int count, uint32_t code, OssSaver* out)
+void ItemWriter::putBits(int count, uint32_t code, OssSaver* out)
 {
     mBits = mBits << count | code >> (32 - count);
     mBitCount += count;
@@ -345,14 +224,8 @@ void LzhufEncoder::putBits(int count, uint32_t code, OssSaver* out)
     mBits &= (uint64_t(1) << mBitCount) - 1;
 }
 
-void LzhufEncoder::encodeItem(OssSaver* out)
+void ItemWriter::putSymbol(int symbol, OssSaver* out)
 {
-    if (mMatchLength > mLength)
-        mMatchLength = mLength;
-    const bool literal = mMatchLength <= THRESHOLD;
-    if (literal)
-        mMatchLength = 1;
-    const int symbol = literal ? mText[mR] : 255 - THRESHOLD + mMatchLength;
     // The path from the leaf to the root, sent root first.
     uint32_t code = 0;
     int length = 0;
@@ -365,149 +238,26 @@ void LzhufEncoder::encodeItem(OssSaver* out)
     } while ((k = mTree.parent[k]) != R);
     putBits(length, code, out);
     mTree.update(symbol);
-    if (!literal) {
-        const PositionCodes& codes = positionCodes();
-        const int upper = mMatchPosition >> 6;
-        putBits(codes.encodeLength[upper], uint32_t(codes.encodeCode[upper]) << 24, out);
-        putBits(6, uint32_t(mMatchPosition & 0x3f) << 26, out);
-    }
-    mLastMatch = mMatchLength;
-    mStep = 0;
-    mPhase = Phase::Advancing;
 }
 
-void LzhufEncoder::startEncoding()
+void ItemWriter::putLiteral(uint8_t value, OssSaver* out)
 {
-    if (mLength == 0) {
-        mPhase = Phase::Done;
-        return;
-    }
-    for (int i = 1; i <= F; ++i)
-        insertNode(mR - i);
-    insertNode(mR);
+    putSymbol(value, out);
 }
 
-void LzhufEncoder::advance(uint8_t c)
+void ItemWriter::putMatch(int length, int position, OssSaver* out)
 {
-    deleteNode(mS);
-    mText[mS] = c;
-    if (mS < F - 1)
-        mText[mS + N] = c;
-    mS = (mS + 1) & (N - 1);
-    mR = (mR + 1) & (N - 1);
-    insertNode(mR);
-    ++mStep;
+    putSymbol(255 - THRESHOLD + length, out);
+    const PositionCodes& codes = positionCodes();
+    const int upper = position >> 6;
+    putBits(codes.encodeLength[upper], uint32_t(codes.encodeCode[upper]) << 24, out);
+    putBits(6, uint32_t(position & 0x3f) << 26, out);
 }
 
-void LzhufEncoder::advanceWithoutInput()
+void ItemWriter::flush(OssSaver* out)
 {
-    deleteNode(mS);
-    mS = (mS + 1) & (N - 1);
-    mR = (mR + 1) & (N - 1);
-    if (--mLength)
-        insertNode(mR);
-    ++mStep;
-}
-
-void LzhufEncoder::feed(const uint8_t* data, int count, OssSaver* out)
-{
-    for (int k = 0; k < count; ++k) {
-        const uint8_t c = data[k];
-        if (mPhase == Phase::Filling) {
-            mText[mR + mLength++] = c;
-            if (mLength == F) {
-                startEncoding();
-                encodeItem(out);
-            }
-            continue;
-        }
-        if (mPhase != Phase::Advancing)
-            continue;
-        advance(c);
-        if (mStep == mLastMatch)
-            encodeItem(out);
-    }
-}
-
-void LzhufEncoder::finish(OssSaver* out)
-{
-    if (mPhase == Phase::Filling) {
-        startEncoding();
-        if (mPhase == Phase::Filling)
-            encodeItem(out);
-    }
-    while (mPhase == Phase::Advancing) {
-        while (mStep < mLastMatch)
-            advanceWithoutInput();
-        if (mLength > 0)
-            encodeItem(out);
-        else
-            mPhase = Phase::Done;
-    }
     if (mBitCount > 0)
         out->writeByte(uint8_t(mBits << (8 - mBitCount)));
     mBits = 0;
     mBitCount = 0;
-}
-
-// ---------------------------------------------------------------------------
-// LzhufSaver
-
-LzhufSaver::LzhufSaver(OssFactory* factory, OssWrapper<OssSaver>* owner)
-    : SingleBufferedSaver(factory, owner, 1024)
-{
-}
-
-LzhufSaver::~LzhufSaver()
-{
-    delete mEncoder;
-}
-
-void LzhufSaver::doOpen(const char* nativeName)
-{
-    delete mEncoder;
-    mEncoder = nullptr;
-    mInputCount = 0;
-    if (!nativeName || !nativeName[0]) {
-        setError(OSS_INVALID_ARGUMENT);
-        return;
-    }
-    MemSaver* const packed = new MemSaver(nullptr, nullptr, 1024);
-    if (!packed->open(nativeName)) {
-        setError(packed->error() ? packed->error() : OSS_UNKNOWN_ERROR);
-        delete packed;
-        return;
-    }
-    mInner = packed;
-    mEncoder = new (std::nothrow) LzhufEncoder;
-    if (!mEncoder) {
-        setError(OSS_OUT_OF_MEMORY);
-        return;
-    }
-    packed->write32(0);
-}
-
-bool LzhufSaver::writeBlock(const uint8_t* data, int count)
-{
-    OssSaver* const packed = static_cast<OssSaver*>(mInner);
-    mEncoder->feed(data, count, packed);
-    mInputCount += uint32_t(count);
-    if (packed->error() == OSS_OK)
-        return true;
-    setError(packed->error());
-    return false;
-}
-
-void LzhufSaver::doClose()
-{
-    MemSaver* const packed = static_cast<MemSaver*>(mInner);
-    if (packed && mEncoder && mError == OSS_OK) {
-        mEncoder->finish(packed);
-        const uint8_t size[4] = {uint8_t(mInputCount), uint8_t(mInputCount >> 8),
-                                 uint8_t(mInputCount >> 16), uint8_t(mInputCount >> 24)};
-        packed->storeAt(0, size, 4);
-    }
-    if (packed && mError != OSS_OK)
-        packed->setError(mError);
-    SingleBufferedSaver::doClose();
 }

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "misc/oss_mem_saver.h"
-#include "oss_buffer.h"
+#include "lzss/oss_lz_packed_stream.h"
+#include "lzss/oss_lz_window_encoder.h"
 
 // LZHUF packing: the LZSS window coder with literals and lengths coded by
 // an adaptive Huffman tree and positions by fixed prefix codes; a bit
@@ -41,13 +41,36 @@ struct PositionCodes {
     PositionCodes();
 };
 const PositionCodes& positionCodes();
+
+// Symbols (literal bytes and match lengths) by the adaptive tree, match
+// positions as distances by the prefix codes, in a bit stream.
+class ItemWriter {
+public:
+    static constexpr int kWindowSize = N;
+    static constexpr int kLookAhead = F;
+    static constexpr int kThreshold = THRESHOLD;
+    static constexpr bool kCodesDistance = true;
+
+    ItemWriter() { mTree.start(); }
+    void putLiteral(uint8_t value, OssSaver* out);
+    void putMatch(int length, int position, OssSaver* out);
+    // Pads the last bits to a byte.
+    void flush(OssSaver* out);
+
+private:
+    void putSymbol(int symbol, OssSaver* out);
+    void putBits(int count, uint32_t code, OssSaver* out);
+
+    Tree mTree;
+    uint64_t mBits = 0;  // pending output bits, the newest lowest
+    int mBitCount = 0;
+};
 }
 
-class lzhufLoader : public SingleBufferedLoader {
+class lzhufLoader : public LzPackedLoader {
 public:
     lzhufLoader(OssFactory* factory, OssWrapper<OssLoader>* owner);
     void doOpen(const char* nativeName) override;
-    bool canSeek() override { return false; }
     bool readBlock(uint8_t* data, int count) override;
 
 private:
@@ -56,58 +79,14 @@ private:
     bool decodePosition(int* position);
 
     Lzhuf::Tree mTree;
-    uint8_t mWindow[Lzhuf::N];
-    int mR = 0;
     uint64_t mBitBuffer = 0;
     int mBitCount = 0;
     int mPackedLeft = 0;
-    int mCopyPosition = 0;
-    int mCopyDone = 0;
-    int mCopyLength = 0;
 };
 
-class LzhufEncoder {
+using LzhufEncoder = LzWindowEncoder<Lzhuf::ItemWriter>;
+
+class LzhufSaver : public LzPackedSaver<LzhufEncoder> {
 public:
-    LzhufEncoder();
-    void feed(const uint8_t* data, int count, OssSaver* out);
-    void finish(OssSaver* out);
-
-private:
-    void insertNode(int r);
-    void deleteNode(int p);
-    void encodeItem(OssSaver* out);
-    void putBits(int count, uint32_t code, OssSaver* out);
-    void advance(uint8_t c);
-    void advanceWithoutInput();
-    void startEncoding();
-
-    enum class Phase { Filling, Advancing, Done };
-    Phase mPhase = Phase::Filling;
-    Lzhuf::Tree mTree;
-    uint8_t mText[Lzhuf::N + Lzhuf::F - 1];
-    int mLeft[Lzhuf::N + 1];
-    int mRight[Lzhuf::N + 257];
-    int mParent[Lzhuf::N + 1];
-    int mMatchPosition = 0;
-    int mMatchLength = 0;
-    int mS = 0;
-    int mR = Lzhuf::N - Lzhuf::F;
-    int mLength = 0;
-    int mStep = 0;
-    int mLastMatch = 0;
-    uint64_t mBits = 0;  // pending output bits, the newest lowest
-    int mBitCount = 0;
-};
-
-class LzhufSaver : public SingleBufferedSaver {
-public:
-    LzhufSaver(OssFactory* factory, OssWrapper<OssSaver>* owner);
-    ~LzhufSaver() override;
-    void doOpen(const char* nativeName) override;
-    void doClose() override;
-    bool writeBlock(const uint8_t* data, int count) override;
-
-private:
-    LzhufEncoder* mEncoder = nullptr;
-    uint32_t mInputCount = 0;
+    using LzPackedSaver::LzPackedSaver;
 };

@@ -46,13 +46,8 @@ ChecksumSaver::~ChecksumSaver()
 
 void ChecksumSaver::doOpen(const char* nativeName)
 {
-    SingleBufferedSaver::doOpen(nativeName);
-    if (mError != OSS_OK)
+    if (!openInner(nativeName))
         return;
-    if (!mInner) {
-        setError(OSS_INVALID_ARGUMENT);
-        return;
-    }
     if (!mChecksum->reset(uint32_t(optionInt("hash")))) {
         setError(OSS_UNKNOWN_ERROR);
         SingleBufferedSaver::doClose();
@@ -115,14 +110,9 @@ bool ChecksumLoader::open(const char* name)
 
 void ChecksumLoader::doOpen(const char* nativeName)
 {
-    BufferedLoader::doOpen(nativeName);
-    if (mError != OSS_OK)
+    if (!openInner(nativeName))
         return;
     OssLoader* const inner = static_cast<OssLoader*>(mInner);
-    if (!inner) {
-        setError(OSS_INVALID_ARGUMENT);
-        return;
-    }
     const int size = inner->bytesLeft();
     if (size < 0 || !mData.allocate(size, 1)) {
         BufferedLoader::doClose();

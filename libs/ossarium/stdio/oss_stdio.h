@@ -4,6 +4,7 @@
 
 #include "oss_buffer.h"
 #include "oss_finder.h"
+#include "win/oss_directory_finder.h"
 
 // A second back end over the C library's buffered files.
 
@@ -38,21 +39,11 @@ private:
     char mMode[3] = "wb";
 };
 
-class StdioFinder : public OssFinder {
+class StdioFinder : public DirectoryFinder {
 public:
-    using OssFinder::OssFinder;
-    ~StdioFinder() override;
-    void doOpen(const char* nativePattern) override;
-    void doClose() override;
+    using DirectoryFinder::DirectoryFinder;
     // Does not fill the information record.
-    const char* next(OssFileInfo* info) override;
-
-private:
-    void* mDirectory = nullptr;  // DIR*
-    char mFolder[OSS_NAME_SIZE] = {};
-    char mGlob[2 * OSS_NAME_SIZE] = {};
-    char mResult[OSS_NAME_SIZE] = {};
-    int mNameOffset = 0;
+    const char* next(OssFileInfo*) override { return DirectoryFinder::next(nullptr); }
 };
 
 class StdioRemover : public OssRemover {

@@ -4,6 +4,7 @@
 
 #include "oss_buffer.h"
 #include "oss_finder.h"
+#include "win/oss_directory_finder.h"
 
 // The file system of plain paths and mounted folders, over POSIX files.
 
@@ -74,22 +75,9 @@ protected:
     char mTemporary[OSS_NAME_SIZE + 32] = {};
 };
 
-class WinFileFinder : public OssFinder {
+class WinFileFinder : public DirectoryFinder {
 public:
-    WinFileFinder(OssFactory* factory, OssWrapper<OssFinder>* owner);
-    ~WinFileFinder() override;
-
-    void doOpen(const char* nativePattern) override;
-    void doClose() override;
-    const char* next(OssFileInfo* info) override;
-
-protected:
-    void* mDirectory = nullptr;  // DIR*
-    char mFolder[OSS_NAME_SIZE] = {};
-    char mGlob[2 * OSS_NAME_SIZE] = {};
-    char mPattern[OSS_NAME_SIZE] = {};
-    char mResult[OSS_NAME_SIZE] = {};
-    int mNameOffset = 0;  // where found names go in mResult
+    using DirectoryFinder::DirectoryFinder;
 };
 
 class WinFileRemover : public OssRemover {
@@ -112,11 +100,3 @@ public:
     void doOpen(const char* nativeName) override;
     void doClose() override {}
 };
-
-// Splits a native pattern at its last separator into folder and the
-// fnmatch form of the name pattern ("*.*" is "*"; only "*" and "?" are
-// wildcards). Shared by the finders of both back ends.
-void ossSplitPattern(const char* pattern, char separator, char* folder, int folderSize,
-                     char* glob, int globSize);
-// Whether a directory entry name is hidden (".", ".." and dot names).
-bool ossHiddenName(const char* name);
