@@ -452,8 +452,10 @@ void Saver::writeIntList(const char* name, int count, const int* values, bool ha
 {
     writeName(name);
     std::string line = "[";
-    for (int i = 0; i < count; ++i)
-        line += " " + std::to_string(values[i]);
+    for (int i = 0; i < count; ++i) {
+        line += ' ';
+        line += std::to_string(values[i]);
+    }
     line += " ]";
     if (hasRange)
         line += " (" + std::to_string(min) + ", " + std::to_string(max) + ")";
@@ -476,8 +478,10 @@ void Saver::writeFloatList(const char* name, int count, const float* values, boo
 {
     writeName(name);
     std::string line = "[";
-    for (int i = 0; i < count; ++i)
-        line += " " + formatFloat(values[i]);
+    for (int i = 0; i < count; ++i) {
+        line += ' ';
+        line += formatFloat(values[i]);
+    }
     line += " ]";
     if (hasRange)
         line += " (" + formatFloat(min) + ", " + formatFloat(max) + ")";
