@@ -272,6 +272,9 @@ public:
     }
     HRESULT GetDevice(IDirect3DDevice9** device) override
     {
+        if (!device) {
+            return D3DERR_INVALIDCALL;
+        }
         device_->AddRef();
         *device = device_;
         return D3D_OK;
@@ -299,6 +302,9 @@ public:
     Program(IDirect3DDevice9* device, std::vector<DWORD> function) : device_(device), function_(std::move(function)) {}
     HRESULT GetDevice(IDirect3DDevice9** device) override
     {
+        if (!device) {
+            return D3DERR_INVALIDCALL;
+        }
         device_->AddRef();
         *device = device_;
         return D3D_OK;

@@ -183,6 +183,22 @@ TEST(D3d9Recording, LogsCallsWithArguments)
     device->Release();
 }
 
+TEST(D3d9Recording, GetDeviceWithoutAnOutPointerIsRefused)
+{
+    d3d9::RecordingDevice* device = d3d9::createRecordingDevice();
+    const D3DVERTEXELEMENT9 elements[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    EXPECT_EQ(declaration->GetDevice(nullptr), D3DERR_INVALIDCALL);
+    IDirect3DDevice9* owner = nullptr;
+    ASSERT_EQ(declaration->GetDevice(&owner), D3D_OK);
+    EXPECT_EQ(owner, device);
+    owner->Release();
+    declaration->Release();
+    device->Release();
+}
+
 TEST(D3d9Recording, Direct3DObjectMakesRecordingDevices)
 {
     IDirect3D9* d3d = d3d9::createRecordingDirect3D();
