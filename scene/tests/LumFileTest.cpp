@@ -108,13 +108,8 @@ print('\n'.join(tags))
 std::string runWalker(const SceneTempDir& dir, const std::string& lum) {
     const std::string script = dir.file("walker.py");
     std::ofstream(script) << lumWalker;
-    const std::string command = std::string(VESK_PYTHON) + " " + script + " " + lum + " 2>&1";
-    FILE* const pipe = popen(command.c_str(), "r");
     std::string output;
-    char buffer[512];
-    while (pipe && fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    const int status = pipe ? pclose(pipe) : -1;
+    const int status = runCommand(std::string(VESK_PYTHON) + " " + script + " " + lum, output);
     EXPECT_EQ(status, 0) << output;
     return output;
 }

@@ -200,13 +200,8 @@ print('\n'.join(out))
 std::string runMeshWalker(const SceneTempDir& dir, const std::string& lum) {
     const std::string script = dir.file("mesh_walker.py");
     std::ofstream(script) << meshWalker;
-    const std::string command = std::string(VESK_PYTHON) + " " + script + " " + lum + " 2>&1";
-    FILE* const pipe = popen(command.c_str(), "r");
     std::string output;
-    char buffer[512];
-    while (pipe && fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    EXPECT_EQ(pipe ? pclose(pipe) : -1, 0) << output;
+    EXPECT_EQ(runCommand(std::string(VESK_PYTHON) + " " + script + " " + lum, output), 0) << output;
     return output;
 }
 

@@ -16,24 +16,13 @@ namespace {
 const std::string writerScript = std::string(VESK_TESTDATA_DIR) + "/ovm/ovm_writer.py";
 const std::string walkScript = std::string(VESK_TESTDATA_DIR) + "/ovm/lum_walk.py";
 
-// Runs a command; returns its exit status and collects its output.
-int run(const std::string& command, std::string& output) {
-    output.clear();
-    FILE* const pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return -1;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    return pclose(pipe);
-}
 
 class SceneOvmImport : public ::testing::Test {
 protected:
     std::string writeOvm(const std::string& scenario) {
         const std::string path = dir.file(scenario + ".ovm");
         std::string output;
-        EXPECT_EQ(run(std::string(VESK_PYTHON) + " " + writerScript + " " + scenario + " " + path, output), 0) << output;
+        EXPECT_EQ(runCommand(std::string(VESK_PYTHON) + " " + writerScript + " " + scenario + " " + path, output), 0) << output;
         return path;
     }
 
@@ -79,7 +68,7 @@ TEST_F(SceneOvmImport, ImportedScenesSaveAsExpectedLumTrees) {
         const std::string lum = dir.file(std::string(scenario) + ".lum");
         ASSERT_TRUE(saveLumFile(root.get(), lum.c_str()));
         std::string output;
-        EXPECT_EQ(run(std::string(VESK_PYTHON) + " " + walkScript + " " + scenario + " " + lum + " " + ovm, output), 0)
+        EXPECT_EQ(runCommand(std::string(VESK_PYTHON) + " " + walkScript + " " + scenario + " " + lum + " " + ovm, output), 0)
             << output;
         ASSERT_TRUE(RefCount<RootChunk>(loadLumFile(lum.c_str()))) << "saved file reads back";
     }
