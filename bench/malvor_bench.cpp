@@ -1,7 +1,7 @@
 #include "malvor/Malvor.h"
 #include "malvor/MalvorWitnesses.h"
 #include "malvor/StatementList.h"
-#include "scene/MessageOutput.h"
+#include "scene/base/MessageOutput.h"
 
 #include <benchmark/benchmark.h>
 

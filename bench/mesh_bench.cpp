@@ -1,8 +1,8 @@
-#include "scene/FaceChunk.h"
-#include "scene/NodeChunk.h"
-#include "scene/RootChunk.h"
-#include "scene/TessFactory.h"
-#include "scene/VertChunk.h"
+#include "scene/chunks/FaceChunk.h"
+#include "scene/chunks/NodeChunk.h"
+#include "scene/model/RootChunk.h"
+#include "scene/mesh/TessFactory.h"
+#include "scene/chunks/VertChunk.h"
 
 #include <benchmark/benchmark.h>
 

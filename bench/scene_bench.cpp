@@ -1,9 +1,9 @@
 // Saving and loading a synthetic scene of about 100 MB, beside a plain
 // write and read of the same bytes.
-#include "scene/AnimChunk.h"
-#include "scene/LumFile.h"
-#include "scene/NodeChunk.h"
-#include "scene/RootChunk.h"
+#include "scene/chunks/AnimChunk.h"
+#include "scene/lum/LumFile.h"
+#include "scene/chunks/NodeChunk.h"
+#include "scene/model/RootChunk.h"
 
 #include <benchmark/benchmark.h>
 

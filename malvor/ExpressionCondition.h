@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/IteratorCondition.h"
-#include "scene/StringToken.h"
+#include "scene/model/IteratorCondition.h"
+#include "scene/base/StringToken.h"
 
 #include <memory>
 #include <string>

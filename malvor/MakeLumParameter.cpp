@@ -1,7 +1,7 @@
 #include "malvor/Variable.h"
 
 #include "Core/Debug.h"
-#include "scene/LumParameter.h"
+#include "scene/lum/LumParameter.h"
 
 #include <algorithm>
 

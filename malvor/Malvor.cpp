@@ -3,7 +3,7 @@
 #include "malvor/BibleScholar.h"
 #include "malvor/StatementList.h"
 #include "malvor/Witness.h"
-#include "scene/SceneEnvironment.h"
+#include "scene/base/SceneEnvironment.h"
 
 #include <cstdarg>
 

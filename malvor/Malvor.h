@@ -2,8 +2,8 @@
 
 #include "malvor/VariableMap.h"
 #include "malvor/WitnessInfo.h"
-#include "scene/MessageOutput.h"
-#include "scene/StringToken.h"
+#include "scene/base/MessageOutput.h"
+#include "scene/base/StringToken.h"
 
 #include <cstdarg>
 #include <cstdio>

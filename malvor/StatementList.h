@@ -1,7 +1,7 @@
 #pragma once
 
 #include "malvor/Variable.h"
-#include "scene/StringToken.h"
+#include "scene/base/StringToken.h"
 
 #include <memory>
 #include <string>

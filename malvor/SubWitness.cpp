@@ -1,7 +1,7 @@
 #include "malvor/SubWitness.h"
 
 #include "malvor/StatementList.h"
-#include "scene/RootChunk.h"
+#include "scene/model/RootChunk.h"
 
 #include <map>
 #include <set>

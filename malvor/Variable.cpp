@@ -1,6 +1,6 @@
 #include "malvor/Variable.h"
 
-#include "scene/RootChunk.h"
+#include "scene/model/RootChunk.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/RefCount.h"
-#include "scene/StringToken.h"
+#include "scene/base/RefCount.h"
+#include "scene/base/StringToken.h"
 
 #include <memory>
 #include <string>

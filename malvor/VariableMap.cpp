@@ -1,6 +1,6 @@
 #include "malvor/VariableMap.h"
 
-#include "scene/MessageOutput.h"
+#include "scene/base/MessageOutput.h"
 
 #include <algorithm>
 #include <strings.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/StringToken.h"
+#include "scene/base/StringToken.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #include "MalvorTestSupport.h"
 
 #include "malvor/Witness.h"
-#include "scene/RootChunk.h"
+#include "scene/model/RootChunk.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 #include "malvor/ChunkHandler.h"
 
 #include "Core/Debug.h"
-#include "scene/ChunkVisitor.h"
-#include "scene/FaceChunk.h"
-#include "scene/FileChunk.h"
-#include "scene/GarbChunk.h"
-#include "scene/IdChunk.h"
-#include "scene/MatChunk.h"
-#include "scene/NodeChunk.h"
-#include "scene/RootChunk.h"
-#include "scene/TBoxChunk.h"
-#include "scene/TexChunk.h"
-#include "scene/ToolChunk.h"
+#include "scene/model/ChunkVisitor.h"
+#include "scene/chunks/FaceChunk.h"
+#include "scene/chunks/FileChunk.h"
+#include "scene/chunks/GarbChunk.h"
+#include "scene/model/IdChunk.h"
+#include "scene/chunks/MatChunk.h"
+#include "scene/chunks/NodeChunk.h"
+#include "scene/model/RootChunk.h"
+#include "scene/chunks/TBoxChunk.h"
+#include "scene/chunks/TexChunk.h"
+#include "scene/chunks/ToolChunk.h"
 
 #include <gtest/gtest.h>
 

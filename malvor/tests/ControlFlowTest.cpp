@@ -3,7 +3,7 @@
 #include "malvor/ConditionalWitness.h"
 #include "malvor/MalvorWitnesses.h"
 #include "malvor/SubWitness.h"
-#include "scene/RootChunk.h"
+#include "scene/model/RootChunk.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "MalvorTestSupport.h"
 
-#include "scene/LumParameter.h"
+#include "scene/lum/LumParameter.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "malvor/Malvor.h"
 #include "malvor/StatementList.h"
 #include "oss_factory.h"
-#include "scene/MessageOutput.h"
+#include "scene/base/MessageOutput.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "malvor/Parameter.h"
 #include "malvor/Variable.h"
 #include "malvor/VariableMap.h"
-#include "scene/MessageOutput.h"
+#include "scene/base/MessageOutput.h"
 
 #include <gtest/gtest.h>
 

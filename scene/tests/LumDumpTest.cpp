@@ -1,8 +1,8 @@
 #include "SceneTestUtil.h"
 
-#include "scene/LumFile.h"
-#include "scene/MessageOutput.h"
-#include "scene/RootChunk.h"
+#include "scene/lum/LumFile.h"
+#include "scene/base/MessageOutput.h"
+#include "scene/model/RootChunk.h"
 
 #include <sstream>
 

@@ -1,8 +1,8 @@
 #include "SceneTestUtil.h"
 
-#include "scene/ChunkTag.h"
-#include "scene/LumFile.h"
-#include "scene/RootChunk.h"
+#include "scene/model/ChunkTag.h"
+#include "scene/lum/LumFile.h"
+#include "scene/model/RootChunk.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,11 +1,11 @@
 #include "MeshTestUtil.h"
 
-#include "scene/GarbChunk.h"
-#include "scene/IdChunk.h"
-#include "scene/MatChunk.h"
-#include "scene/TBoxChunk.h"
-#include "scene/TexChunk.h"
-#include "scene/MessageOutput.h"
+#include "scene/chunks/GarbChunk.h"
+#include "scene/model/IdChunk.h"
+#include "scene/chunks/MatChunk.h"
+#include "scene/chunks/TBoxChunk.h"
+#include "scene/chunks/TexChunk.h"
+#include "scene/base/MessageOutput.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "scene/MessageOutput.h"
-#include "scene/TessCache.h"
-#include "scene/TessFactory.h"
-#include "scene/GarbChunk.h"
+#include "scene/base/MessageOutput.h"
+#include "scene/mesh/TessCache.h"
+#include "scene/mesh/TessFactory.h"
+#include "scene/chunks/GarbChunk.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "scene/EdgeChunk.h"
-#include "scene/FaceChunk.h"
-#include "scene/NodeChunk.h"
-#include "scene/RootChunk.h"
-#include "scene/VertChunk.h"
+#include "scene/chunks/EdgeChunk.h"
+#include "scene/chunks/FaceChunk.h"
+#include "scene/chunks/NodeChunk.h"
+#include "scene/model/RootChunk.h"
+#include "scene/chunks/VertChunk.h"
 
 #include <initializer_list>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "MeshTestUtil.h"
 #include "SceneTestUtil.h"
 
-#include "scene/LumFile.h"
-#include "scene/LumIo.h"
+#include "scene/lum/LumFile.h"
+#include "scene/lum/LumIo.h"
 
 #include <cstdio>
 #include <cstring>

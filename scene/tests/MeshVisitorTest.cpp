@@ -1,9 +1,9 @@
-#include "scene/AnimChunk.h"
-#include "scene/ChunkVisitor.h"
-#include "scene/FilteredIterator.h"
-#include "scene/IdChunk.h"
-#include "scene/TBoxChunk.h"
-#include "scene/VertChunk.h"
+#include "scene/chunks/AnimChunk.h"
+#include "scene/model/ChunkVisitor.h"
+#include "scene/model/FilteredIterator.h"
+#include "scene/model/IdChunk.h"
+#include "scene/chunks/TBoxChunk.h"
+#include "scene/chunks/VertChunk.h"
 
 #include "Core/Debug.h"
 

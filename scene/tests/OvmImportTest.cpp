@@ -1,13 +1,13 @@
 #include "SceneTestUtil.h"
 
-#include "scene/LogChunk.h"
-#include "scene/LumFile.h"
-#include "scene/MatChunk.h"
-#include "scene/MessageOutput.h"
-#include "scene/NodeChunk.h"
-#include "scene/OvmImport.h"
-#include "scene/RootChunk.h"
-#include "scene/VertChunk.h"
+#include "scene/chunks/LogChunk.h"
+#include "scene/lum/LumFile.h"
+#include "scene/chunks/MatChunk.h"
+#include "scene/base/MessageOutput.h"
+#include "scene/chunks/NodeChunk.h"
+#include "scene/ovm/OvmImport.h"
+#include "scene/model/RootChunk.h"
+#include "scene/chunks/VertChunk.h"
 
 #include <cstdio>
 

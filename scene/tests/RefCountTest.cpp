@@ -1,5 +1,5 @@
-#include "scene/RefCount.h"
-#include "scene/RefCounted.h"
+#include "scene/base/RefCount.h"
+#include "scene/base/RefCounted.h"
 
 #include <gtest/gtest.h>
 

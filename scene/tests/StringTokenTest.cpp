@@ -1,4 +1,4 @@
-#include "scene/StringToken.h"
+#include "scene/base/StringToken.h"
 
 #include <gtest/gtest.h>
 

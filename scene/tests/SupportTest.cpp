@@ -1,8 +1,8 @@
-#include "scene/BusyState.h"
-#include "scene/FileChunk.h"
-#include "scene/LayerId.h"
-#include "scene/LumParameter.h"
-#include "scene/MessageOutput.h"
+#include "scene/base/BusyState.h"
+#include "scene/chunks/FileChunk.h"
+#include "scene/base/LayerId.h"
+#include "scene/lum/LumParameter.h"
+#include "scene/base/MessageOutput.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // conversion with its trace, file names and change detection.
 #include "SceneTestUtil.h"
 
-#include "scene/ChunkRegistry.h"
-#include "scene/LumFile.h"
-#include "scene/MessageOutput.h"
-#include "scene/RootChunk.h"
-#include "scene/TBoxChunk.h"
-#include "scene/TexChunk.h"
+#include "scene/model/ChunkRegistry.h"
+#include "scene/lum/LumFile.h"
+#include "scene/base/MessageOutput.h"
+#include "scene/model/RootChunk.h"
+#include "scene/chunks/TBoxChunk.h"
+#include "scene/chunks/TexChunk.h"
 
 #include "Core/Debug.h"
 #include "oss_factory.h"

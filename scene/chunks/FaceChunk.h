@@ -1,0 +1,157 @@
+#pragma once
+
+#include "scene/model/KidList.h"
+#include "scene/model/KidSlot.h"
+#include "scene/mesh/TessCache.h"
+#include "scene/model/TokenizedChunk.h"
+
+#include "Tallix/Vector/Vector3.h"
+
+#include <string>
+#include <vector>
+
+class EdgeChunk;
+class GarbChunk;
+class IdChunk;
+class VertChunk;
+
+// Process-wide change generation, raised by attaches and recomputations.
+int32_t changeGeneration();
+void raiseChangeGeneration();
+
+// Invalidation flag sets of faces.
+inline constexpr int32_t geometryChangedFlags = 0x2171F;
+inline constexpr int32_t topologyChangedFlags = 0x2373F;
+inline constexpr int32_t channelsChangedFlags = 0x20202;
+inline constexpr int32_t hardnessChangedFlags = 0x237;
+
+// A triangle, quad, bezier strip or patch over its node's vertex list.
+class FaceChunk : public TokenizedChunk {
+public:
+    static constexpr int32_t chunkTag = ChunkTag::FACE;
+    static constexpr int maxIndices = 16;
+
+    enum AttachState { Detached = 0, Attached = 1, AttachedAnonymously = 2, Loading = 3 };
+
+    FaceChunk();
+    ~FaceChunk() override;
+
+    int32_t tag() const override { return chunkTag; }
+    const int32_t* kidTags() const override;
+    const char* layoutHelp() const override;
+    const char* descriptionHelp() const override;
+    void dump(MessageOutput& out) override;
+    void load(Loader& loader) override;
+    void save(SmartSaver& saver) override;
+    void preSave(RootChunk* root) override;
+    void resolve(RootChunk* root) override;
+    void setParent(Chunk* parent) override;
+    void addKid(Chunk* kid) override;
+    void removeKid(Chunk* kid) override;
+    void getKids(ChunkVector& kids) const override;
+    void kidAdded(Chunk* kid) override;
+    void kidRemoved(Chunk* kid) override;
+    void* kidList(int32_t tag) override;
+    GroupKey groupKey() const override;
+
+    void setStringAttr(StringToken name, StringToken value, bool bump) override;
+    void setNumberAttr(StringToken name, float value, bool bump) override;
+    void attach() override;
+    void detach() override;
+
+    // Sets the layout; false (nothing changed) for negative counts or more
+    // than 16 indices in all.
+    bool setVertices(int32_t c0, int32_t c1, int32_t c2, int32_t c3, int32_t c4, const int32_t* indices);
+    // New indices with the current counts.
+    bool setVertices(const int32_t* indices);
+
+    int32_t count(int edge) const { return m_counts[edge]; }
+    int32_t start(int edge) const { return m_starts[edge]; }
+    int32_t indexCount() const { return m_total; }
+    int32_t index(int position) const { return m_indices[position]; }
+    int32_t edgeCount() const { return m_counts[3] != 0 ? 4 : 3; }
+    int32_t edgeOfPosition(int position) const { return m_edgeOfPosition[position]; }
+    int32_t attachState() const { return m_attachState; }
+    EdgeChunk* edge(int e) const { return m_edges[e]; }
+    int32_t winding(int e) const { return m_winding[e]; }
+    VertChunk* vertexList() const { return m_verts; }
+    // Position of the vertex at a face position; zero when not attached.
+    Tallix::cVector3 referencePosition(int position) const;
+
+    // Locks the vertices and edges the face uses in its node; refused (face
+    // stays detached) without a vertex list or with an index outside it.
+    bool attachToVertices();
+    void detachFromVertices();
+    void attachAnonymously();
+    // Drops a destroyed edge from the face without touching its locks.
+    void forgetEdge(const EdgeChunk* edge);
+    void invalidate(int32_t flags);
+    void geometryChanged() { invalidate(geometryChangedFlags); }
+    void topologyChanged() { invalidate(topologyChangedFlags); }
+
+    // The tessellation, brought up to date.
+    TessCache& tessCache();
+    TessCache& rawTessCache() { return m_tess; }
+
+    // Normals and smoothing (computed on demand).
+    const Tallix::cVector3* cornerNormals();
+    Tallix::cVector3 cornerNormal(int corner);
+    const std::vector<float>* smoothingWeights();
+    void updateSmoothedNormals();
+    Tallix::cVector3 smoothedCornerNormal(int corner);
+
+    // Selection.
+    void setVertexSelected(int position, float weight);
+    void setEdgeSelected(int edge, bool on);
+    void setVertexSelection(int32_t mask);
+    void setEdgeSelection(int32_t mask);
+    void setSoftSelection(const float* weights);
+    void setSelectionState(int32_t vertexMask, int32_t edgeMask, const float* weights, StringToken sel);
+
+    const KidList<GarbChunk>& garbs() const { return m_garbs; }
+    // Rebuilds the shared record of the materials the face wears.
+    void updateLayout();
+    IdChunk* idKid();
+    IdChunk* idChunk() const { return m_id.get(); }
+
+    KidLinks<FaceChunk> kidLinks;
+
+    int32_t vertexSelection = 0;
+    int32_t edgeSelection = 0;
+    float softSelection[maxIndices] = {};
+
+private:
+    void insertGarb(GarbChunk* garb);
+    void renumberGroup(int32_t group);
+    std::string edgeLine(int edge, int largest, bool padded, int widestEdge) const;
+    void holdEdges(EdgeChunk** held);
+    static void releaseEdges(EdgeChunk** held);
+    void storeLayout(const int32_t* counts, const int32_t* indices);
+    void applySelectionAttr(bool any);
+    void deriveEdgeMask();
+    void deriveVertexMask();
+    void computeCornerNormals();
+    void computeSmoothingWeights();
+
+    KidList<GarbChunk> m_garbs;
+    KidSlot<IdChunk> m_id;
+    int32_t m_indices[maxIndices];
+    int32_t m_counts[5] = {};
+    int32_t m_total = 0;
+    int32_t m_starts[5] = {};
+    int32_t m_edgeOfPosition[maxIndices];
+    EdgeChunk* m_edges[4] = {};
+    uint8_t m_winding[4] = {};
+    int32_t m_attachState = Detached;
+    VertChunk* m_verts = nullptr;
+    FaceLayoutRef m_layout;
+    TessCache m_tess;
+    int32_t m_invalidGeneration = -1;
+    int32_t m_invalidMask = 0;
+    Tallix::cVector3 m_cornerNormals[4];
+    Tallix::cVector3 m_smoothedNormals[4];
+    std::vector<float> m_smoothingWeights[4];
+    int32_t m_cornerNormalsValid = 0;
+    int32_t m_smoothedNormalsValid = 0;
+    int32_t m_smoothingWeightsValid = 0;
+};

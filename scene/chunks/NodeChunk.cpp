@@ -1,0 +1,203 @@
+#include "scene/chunks/NodeChunk.h"
+
+#include "scene/chunks/AnimChunk.h"
+#include "scene/chunks/FaceChunk.h"
+#include "scene/chunks/FileChunk.h"
+#include "scene/model/IdSlot.h"
+#include "scene/lum/LumIo.h"
+#include "scene/base/MessageOutput.h"
+#include "scene/model/RootChunk.h"
+#include "scene/chunks/VertChunk.h"
+#include "scene/mesh/TessFactory.h"
+
+#include <algorithm>
+
+namespace {
+const int32_t s_kidTags[] = {ChunkTag::FILE, ChunkTag::VERT, ChunkTag::NODE, ChunkTag::FACE,
+                             ChunkTag::EDGE, ChunkTag::ANIM, ChunkTag::ID,   0};
+}
+
+NodeChunk::NodeChunk() = default;
+
+NodeChunk::~NodeChunk() {
+    // Faces let go of their vertices and edges while both still exist.
+    for (FaceChunk* face = m_faces.first(); face; face = KidList<FaceChunk>::nextOf(face))
+        face->detachFromVertices();
+}
+
+const int32_t* NodeChunk::kidTags() const { return s_kidTags; }
+
+const char* NodeChunk::descriptionHelp() const {
+    return "Node chunks replace the OVM mesh chunks and are more than containers of faces. A node's parent is "
+           "another node, except for top-level nodes, which are kids of the root and start from an identity "
+           "transform. Nodes contain vertices, edges, faces, nested nodes and possibly whole other LUM files.";
+}
+
+void NodeChunk::dump(MessageOutput& out) {
+    for (int row = 0; row < 4; ++row)
+        out.print("%#f, %#f, %#f", static_cast<double>(m_transform[row].x), static_cast<double>(m_transform[row].y),
+                  static_cast<double>(m_transform[row].z));
+}
+
+void NodeChunk::load(Loader& loader) { readMatrix(loader, m_transform); }
+
+void NodeChunk::save(SmartSaver& saver) { writeMatrix(saver, m_transform); }
+
+void NodeChunk::preSave(RootChunk* root) {
+    if (IdChunk* const id = obtainIdKid(this, m_id))
+        id->idText();
+    Chunk::preSave(root);
+}
+
+void NodeChunk::addKid(Chunk* kid) {
+    if (auto* const file = dynamic_cast<FileChunk*>(kid))
+        return addTypedKid(this, kid, [&] { m_files.append(file); });
+    if (auto* const verts = dynamic_cast<VertChunk*>(kid))
+        return m_verts.set(this, verts);
+    if (auto* const node = dynamic_cast<NodeChunk*>(kid))
+        return addTypedKid(this, kid, [&] { m_nodes.add(node); });
+    if (auto* const face = dynamic_cast<FaceChunk*>(kid))
+        return addTypedKid(this, kid, [&] { m_faces.add(face); });
+    if (auto* const edge = dynamic_cast<EdgeChunk*>(kid)) {
+        // One edge per description; a second one stays an ordinary kid.
+        if (m_edges.find(edge->desc()) == m_edges.end())
+            return addTypedKid(this, kid, [&] { m_edges.insert(RefCount<EdgeChunk>(edge)); });
+        return Chunk::addKid(kid);
+    }
+    if (auto* const anim = dynamic_cast<AnimChunk*>(kid))
+        return m_anim.set(this, anim);
+    if (auto* const id = dynamic_cast<IdChunk*>(kid))
+        return m_id.set(this, id);
+    TokenizedChunk::addKid(kid);
+}
+
+void NodeChunk::removeKid(Chunk* kid) {
+    if (!kid)
+        return;
+    if (auto* const file = dynamic_cast<FileChunk*>(kid))
+        return removeTypedKid(this, kid, [&] { m_files.unlink(file); });
+    if (kid == m_verts.get())
+        return m_verts.remove(this);
+    if (auto* const node = dynamic_cast<NodeChunk*>(kid); node && node->ownerList == &m_nodes)
+        return removeTypedKid(this, kid, [&] { m_nodes.remove(node); });
+    if (auto* const face = dynamic_cast<FaceChunk*>(kid); face && face->ownerList == &m_faces)
+        return removeTypedKid(this, kid, [&] { m_faces.remove(face); });
+    if (auto* const edge = dynamic_cast<EdgeChunk*>(kid)) {
+        const auto found = m_edges.find(edge->desc());
+        if (found != m_edges.end() && found->get() == edge)
+            return removeTypedKid(this, kid, [&] { m_edges.erase(found); });
+    }
+    if (kid == m_anim.get())
+        return m_anim.remove(this);
+    if (kid == m_id.get())
+        return m_id.remove(this);
+    Chunk::removeKid(kid);
+}
+
+void NodeChunk::getKids(ChunkVector& kids) const {
+    Chunk::getKids(kids);
+    m_files.forEach([&](FileChunk* file) { kids.emplace_back(file); });
+    m_verts.appendTo(kids);
+    m_nodes.main().forEach([&](NodeChunk* node) { kids.emplace_back(node); });
+    m_faces.main().forEach([&](FaceChunk* face) { kids.emplace_back(face); });
+    for (const RefCount<EdgeChunk>& edge : m_edges)
+        kids.emplace_back(edge.get());
+    m_anim.appendTo(kids);
+    m_id.appendTo(kids);
+}
+
+void* NodeChunk::kidList(int32_t tag) {
+    switch (tag) {
+    case ChunkTag::FILE: return &m_files;
+    case ChunkTag::VERT: return &m_verts;
+    case ChunkTag::NODE: return &m_nodes;
+    case ChunkTag::FACE: return &m_faces;
+    case ChunkTag::EDGE: return &m_edges;
+    case ChunkTag::ANIM: return &m_anim;
+    case ChunkTag::ID: return &m_id;
+    default: return nullptr;
+    }
+}
+
+void NodeChunk::attach() {
+    if (auto* const node = dynamic_cast<NodeChunk*>(m_parent))
+        m_root = node->m_root;
+    else
+        m_root = dynamic_cast<RootChunk*>(m_parent);
+    Chunk::attach();
+}
+
+void NodeChunk::detach() {
+    m_root = nullptr;
+    Chunk::detach();
+}
+
+void NodeChunk::setTransform(const Tallix::cMatrix43& transform) {
+    m_transform = transform;
+    ++m_changeCount;
+}
+
+Tallix::cMatrix43 worldTransformOf(const Chunk* chunk) {
+    Tallix::cMatrix43 result = Tallix::cMatrix43::identity;
+    int depth = 0;
+    for (const Chunk* up = chunk ? chunk->parent() : nullptr; up && depth < maxChunkDepth; up = up->parent(), ++depth) {
+        const auto* const node = dynamic_cast<const NodeChunk*>(up);
+        if (!node)
+            break;
+        result = result * node->transform();
+    }
+    return result;
+}
+
+EdgeChunk* NodeChunk::findEdge(const EdgeDesc& desc) const {
+    const auto found = m_edges.find(desc);
+    return found == m_edges.end() ? nullptr : found->get();
+}
+
+void NodeChunk::insertEdge(EdgeChunk* edge) {
+    edge->bumpChangeCount();
+    m_edges.insert(RefCount<EdgeChunk>(edge));
+    kidAdded(edge);
+    edge->setParent(this);
+}
+
+void NodeChunk::passFlags(int32_t flags) {
+    const ChunkDepthGuard guard;
+    if (guard.tooDeep())
+        return;
+    if (flags & 0x01) {
+        for (const RefCount<EdgeChunk>& edge : m_edges)
+            edge->choiceGeneration = 0;
+        flags |= 0x02;
+    }
+    for (FaceChunk* face = m_faces.first(); face; face = KidList<FaceChunk>::nextOf(face))
+        face->invalidate(flags);
+    for (NodeChunk* node = m_nodes.first(); node; node = KidList<NodeChunk>::nextOf(node))
+        node->passFlags(flags);
+}
+
+void NodeChunk::setStringAttr(StringToken name, StringToken value, bool bump) {
+    TokenizedChunk::setStringAttr(name, value, bump);
+    if (const int32_t flags = tessStringFlags(ChunkTag::NODE, name))
+        passFlags(flags);
+}
+
+void NodeChunk::setNumberAttr(StringToken name, float value, bool bump) {
+    TokenizedChunk::setNumberAttr(name, value, bump);
+    if (const int32_t flags = tessNumberFlags(ChunkTag::NODE, name))
+        passFlags(flags);
+}
+
+void NodeChunk::updateBounds() {
+    std::fill(std::begin(boundsMin), std::end(boundsMin), 9e30f);
+    std::fill(std::begin(boundsMax), std::end(boundsMax), -9e30f);
+    triangleCount = 0;
+    for (FaceChunk* face = m_faces.first(); face; face = KidList<FaceChunk>::nextOf(face)) {
+        const TessCache& cache = face->tessCache();
+        for (int i = 0; i < 3; ++i) {
+            boundsMin[i] = std::min(boundsMin[i], cache.boundsMin[i]);
+            boundsMax[i] = std::max(boundsMax[i], cache.boundsMax[i]);
+        }
+        triangleCount += cache.triangleCount();
+    }
+}

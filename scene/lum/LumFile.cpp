@@ -1,0 +1,218 @@
+#include "scene/lum/LumFile.h"
+
+#include "scene/model/AttrChunk.h"
+#include "scene/model/ChunkRegistry.h"
+#include "scene/lum/LumIo.h"
+#include "scene/base/MessageOutput.h"
+#include "scene/model/RootChunk.h"
+
+#include "oss_factory.h"
+#include "oss_parasite.h"
+
+#include "Core/Debug.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int headerSize = 16;
+const char fileSizeLabel[] = "filesize";
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads a record's payload through a sub-range reader; false when the load
+// ran past the record or the stream failed.
+bool loadPayload(Chunk* chunk, Loader& loader, int32_t dataSize) {
+    auto* const sub = new ParasiteLoader(&loader, dataSize, false);
+    chunk->load(loader);
+    sub->detach(&loader);
+    const bool subFailed = sub->error() != OSS_OK;
+    delete sub;
+    return !subFailed && loader.stream() && !streamFailed(loader);
+}
+
+Chunk* readChunkAt(Loader& loader, MessageOutput* dump, int32_t revision, int depth) {
+    if (!loader.stream() || streamFailed(loader) || loader->bytesLeft() <= 0)
+        return nullptr;
+    if (depth > maxChunkDepth) {
+        Core::debugPrintf("LUM: chunks nest deeper than %d levels\n", maxChunkDepth);
+        return nullptr;
+    }
+    const int32_t tag = readInt(loader);
+    const int32_t kidCount = readInt(loader);
+    const int32_t dataSize = readInt(loader);
+    if (streamFailed(loader) || kidCount < 0 || dataSize < 0 || dataSize > loader->bytesLeft())
+        return nullptr;
+
+    Chunk* const chunk = createChunk(tag);
+    if (auto* const root = dynamic_cast<RootChunk*>(chunk))
+        root->setRevision(revision);
+    if (dump) {
+        dump->print("");
+        chunk->dumpHeader(*dump, kidCount, dataSize);
+    }
+    if (!loadPayload(chunk, loader, dataSize)) {
+        chunk->release();
+        return nullptr;
+    }
+    if (dump) {
+        dump->indent();
+        const int32_t before = dump->messageCount();
+        chunk->dump(*dump);
+        if (dump->messageCount() == before)
+            dump->print("(no chunk data)");
+    }
+    for (int32_t i = 0; i < kidCount; ++i) {
+        Chunk* const kid = readChunkAt(loader, dump, revision, depth + 1);
+        if (!kid) {
+            chunk->release();
+            if (dump)
+                dump->unindent();
+            return nullptr;
+        }
+        chunk->addKid(kid);
+    }
+    if (dump) {
+        dump->unindent();
+        dump->print("}");
+    }
+    return chunk;
+}
+
+bool writeChunkAt(Chunk* chunk, SmartSaver& saver, int depth) {
+    if (depth > maxChunkDepth)
+        return false;
+    ChunkVector kids;
+    chunk->getKids(kids);
+    int32_t savedKids = 0;
+    for (const RefCount<Chunk>& kid : kids)
+        savedKids += kid->isSaved() ? 1 : 0;
+    const bool withAttributes = !dynamic_cast<AttrChunk*>(chunk) &&
+                                (!chunk->stringAttributes()->empty() || !chunk->numberAttributes()->empty());
+
+    writeInt(saver, chunk->tag());
+    writeInt(saver, savedKids + (withAttributes ? 1 : 0));
+    const int sizePosition = saver.position();
+    writeInt(saver, 0);
+    const int dataStart = saver.position();
+    chunk->save(saver);
+    saver.patch32(sizePosition, static_cast<uint32_t>(saver.position() - dataStart));
+
+    if (withAttributes) {
+        AttrChunk attributes(chunk->stringAttributes(), chunk->numberAttributes());
+        if (!writeChunkAt(&attributes, saver, depth + 1))
+            return false;
+    }
+    for (const RefCount<Chunk>& kid : kids) {
+        if (kid->isSaved() && !writeChunkAt(kid.get(), saver, depth + 1))
+            return false;
+    }
+    return true;
+}
+
+// False when the tree nests deeper than the writer descends.
+bool depthWithinLimit(Chunk* chunk, int depth) {
+    if (depth > maxChunkDepth)
+        return false;
+    ChunkVector kids;
+    chunk->getKids(kids);
+    for (const RefCount<Chunk>& kid : kids)
+        if (!depthWithinLimit(kid.get(), depth + 1))
+            return false;
+    return true;
+}
+
+// Checks "LUM\n" and three digits with "\n"; returns the version or -1.
+int readHeaderVersion(Loader& loader) {
+    char header[8];
+    if (loader->read(header, 8) != 8 || streamFailed(loader))
+        return -1;
+    if (memcmp(header, "LUM\n", 4) != 0)
+        return -1;
+    if (!isDigit(header[4]) || !isDigit(header[5]) || !isDigit(header[6]) || header[7] != '\n')
+        return -1;
+    return (header[4] - '0') * 100 + (header[5] - '0') * 10 + (header[6] - '0');
+}
+
+}  // namespace
+
+Chunk* readChunk(Loader& loader, MessageOutput* dump, int32_t revision) {
+    return readChunkAt(loader, dump, revision, 1);
+}
+
+bool writeChunk(Chunk* chunk, SmartSaver& saver) { return writeChunkAt(chunk, saver, 1); }
+
+namespace {
+int32_t s_resolveFailures = 0;
+}
+
+void failResolve(const char* message) {
+    ++s_resolveFailures;
+    Core::debugPrintf("LUM: %s\n", message);
+}
+
+RootChunk* loadLumFile(const char* fileName, MessageOutput* dump) {
+    if (!fileName)
+        return nullptr;
+    ossInit();
+    Loader loader(fileName);
+    if (!loader.stream() || loader.error() != OSS_OK)
+        return nullptr;
+
+    const int version = readHeaderVersion(loader);
+    const int32_t revision = readInt(loader);
+    const int32_t totalSize = readInt(loader);
+    if (version < 1 || streamFailed(loader) || static_cast<int64_t>(totalSize) != loader->bytesLeft() + int64_t{headerSize})
+        return nullptr;
+    if (dump)
+        dump->print("LUM file format %d, revision %d, size %d", version, revision, totalSize);
+
+    Chunk* const top = readChunk(loader, dump, revision);
+    if (!top)
+        return nullptr;
+    const bool complete = loader->bytesLeft() == 0 && !streamFailed(loader);
+    const bool closed = loader->close();
+    auto* const root = dynamic_cast<RootChunk*>(top);
+    if (!complete || !closed || !root) {
+        top->release();
+        return nullptr;
+    }
+    s_resolveFailures = 0;
+    root->resolve(root);
+    if (s_resolveFailures != 0) {
+        root->release();
+        return nullptr;
+    }
+    root->setFilename(fileName);
+    root->log("Loaded %s", fileName);
+    return root;
+}
+
+bool saveLumFile(RootChunk* root, const char* fileName, const char* documentName) {
+    if (!root || !fileName)
+        return false;
+    if (!depthWithinLimit(root, 1)) {
+        Core::debugPrintf("LUM: chunks nest deeper than %d levels\n", maxChunkDepth);
+        return false;
+    }
+    ossInit();
+    const std::string recorded = documentName && *documentName ? documentName : fileName;
+    SmartSaver saver(fileName);
+    if (!saver.stream() || saver.error() != OSS_OK)
+        return false;
+
+    root->setFilename(recorded);
+    root->log("Saved %s", recorded.c_str());
+    root->preSave(root);
+    root->setRevision(root->revision() + 1);
+
+    saver->write("LUM\n", 4);
+    saver->write("001\n", 4);
+    writeInt(saver, root->revision());
+    saver.writeField(SmartField(fileSizeLabel));
+    const bool written = writeChunk(root, saver);
+    saver.label(fileSizeLabel);
+    return saver->close() && written;
+}
