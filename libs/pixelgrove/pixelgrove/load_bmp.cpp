@@ -128,12 +128,17 @@ void readRows(OssLoader& in, const BmpInfo& info, Image& image)
     for (int i = 0; i < image.height; ++i) {
         const int y = topFirst ? i : image.height - 1 - i;
         std::uint8_t* const row = pixels + std::size_t(y) * pitch;
-        if (in.read(stored.data(), int(storedBytes)) != int(storedBytes))
+        const std::size_t got = std::size_t(std::max(in.read(stored.data(), int(storedBytes)), 0));
+        // A cut row keeps the pixels whose bytes arrived; its fill bytes do not matter.
+        if (trueColour) {
+            std::copy(stored.begin(), stored.begin() + std::ptrdiff_t(std::min(got, rowBytes)), row);
+        } else {
+            std::fill(stored.begin() + std::ptrdiff_t(got), stored.end(), std::uint8_t(0));
+            const std::size_t present = std::min(std::size_t(image.width), got * 8 / std::size_t(bits));
+            unpackIndices(stored.data(), bits, row, int(present));
+        }
+        if (got != storedBytes)
             return;
-        if (trueColour)
-            std::copy(stored.begin(), stored.begin() + std::ptrdiff_t(rowBytes), row);
-        else
-            unpackIndices(stored.data(), bits, row, image.width);
     }
 }
 
@@ -163,13 +168,14 @@ Image* loadBMP(Loader& loader)
     BmpInfo info;
     if (!readInfo(in, file, info))
         return nullptr;
-    Palette palette;
-    readPalette(in, info, palette);
-    skipToPixels(in, file, info);
     if (imageStreamFailed(&in)) {
         Core::debugPrintf("loadBMP: truncated header\n");
         return nullptr;
     }
+    // A file cut in the palette still loads: what is missing reads as zero.
+    Palette palette;
+    readPalette(in, info, palette);
+    skipToPixels(in, file, info);
     if (info.compression != 0) {
         Core::debugPrintf("loadBMP: compression %u is not supported\n", unsigned(info.compression));
         return nullptr;
