@@ -4,6 +4,7 @@
 #include "scene/model/KidList.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>

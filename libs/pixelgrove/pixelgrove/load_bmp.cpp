@@ -59,8 +59,9 @@ void readPalette(OssLoader& in, const BmpInfo& info, Palette& palette)
     if (info.paletteEntries <= 0)
         return;
     const int kept = int(std::min<std::int64_t>(info.paletteEntries, Palette::maximumCount));
-    std::uint8_t entries[Palette::maximumCount * 4];
-    const int got = in.read(entries, kept * info.entrySize) / info.entrySize;
+    std::uint8_t entries[Palette::maximumCount * 4] = {};
+    const int bytes = std::max(in.read(entries, kept * info.entrySize), 0);
+    const int got = (bytes + info.entrySize - 1) / info.entrySize;
     palette.setCount(kept);
     for (int i = 0; i < got; ++i) {
         const std::uint8_t* const e = entries + i * info.entrySize;

@@ -259,7 +259,9 @@ TEST_F(BmpTest, CutFilesKeepTheBytesTheyHold)
     ASSERT_TRUE(image);
     const Palette& palette = *image->asPalImage()->palette();
     EXPECT_NEAR(palette.colours[9][0], 27 / 255.0f, 1e-6f);
+    EXPECT_NEAR(palette.colours[10][2], 10 / 255.0f, 1e-6f) << "the two bytes of entry 10 that arrived";
     EXPECT_EQ(palette.colours[10][0], 0.0f);
+    EXPECT_EQ(palette.colours[11][2], 0.0f);
     EXPECT_EQ(rawData(image.get()), Bytes{0});
 }
 
