@@ -121,9 +121,9 @@ TEST(MalvorCommandLine, InlineScriptsErrorsAndHelpGiveTheirExitCodes) {
         {{"-", "$x", "=", "'0x1F'"}, 0, "$x = 0x1F\n"},
         {{"-", "5"}, 1, "<ARMAGEDDON>\tcommandline: unused '5'"},
         {{"-", "typo()"}, 1, "<ARMAGEDDON>\tcommandline: unknown witness typo\n"},
-        {{}, 1, "usage"},
-        {{"-x"}, 1, "usage"},
-        {{"script.scrivance", "-h", "variables"}, 1, "usage"},
+        {{}, 1, "Available topics:"},
+        {{"-x"}, 1, "Available topics:"},
+        {{"script.scrivance", "-h", "variables"}, 1, "Malvor uses variables as inputs"},
         {{dir.path + "/absent.scrivance"}, 1, "can't open scrivance file"},
     };
     for (const auto& c : cases) {
