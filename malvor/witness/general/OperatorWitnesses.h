@@ -69,7 +69,7 @@ protected:
 // ">" and "<".
 class ComparisonWitness : public BinaryOperatorWitness {
 public:
-    ComparisonWitness(Malvor& owner) : BinaryOperatorWitness(owner, "Operand #1", "Operand #2") {}
+    explicit ComparisonWitness(Malvor& owner) : BinaryOperatorWitness(owner, "Operand #1", "Operand #2") {}
     Variable* result() override { return &m_result; }
 
 protected:
