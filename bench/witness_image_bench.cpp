@@ -52,6 +52,9 @@ struct Fixture {
     TexChunk* texture = newChunk<TexChunk>();
 
     explicit Fixture(int type) {
+        // No progress dots between the benchmark's lines.
+        malvor.variables.setString(StringToken("dot"), "off");
+        malvor.ownOutput().attach(malvor);
         texture->setFilename("detail.tga");
         root->addKid(texture);
         texture->setFaceCount(1, false);

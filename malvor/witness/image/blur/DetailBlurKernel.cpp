@@ -72,10 +72,15 @@ Tallix::cVector4 sampleBilinearWrapped(const FloatImage& image, float x, float y
     const std::uint32_t iy = wrapped(fy0);
     const auto w = static_cast<std::uint32_t>(image.width);
     const auto h = static_cast<std::uint32_t>(image.height);
-    const std::uint32_t x0 = ix % w;
-    const std::uint32_t x1 = (ix + 1u) % w;
-    const Tallix::cVector4* const row0 = FloatRows::row(image, int(iy % h));
-    const Tallix::cVector4* const row1 = FloatRows::row(image, int((iy + 1u) % h));
+    // Power-of-two sides (the usual detail texture) wrap with a mask, which
+    // gives the same columns as the division.
+    const bool masked = (w & (w - 1)) == 0 && (h & (h - 1)) == 0;
+    const std::uint32_t x0 = masked ? ix & (w - 1) : ix % w;
+    const std::uint32_t x1 = masked ? (ix + 1u) & (w - 1) : (ix + 1u) % w;
+    const std::uint32_t y0 = masked ? iy & (h - 1) : iy % h;
+    const std::uint32_t y1 = masked ? (iy + 1u) & (h - 1) : (iy + 1u) % h;
+    const Tallix::cVector4* const row0 = FloatRows::row(image, int(y0));
+    const Tallix::cVector4* const row1 = FloatRows::row(image, int(y1));
     const Tallix::cVector4 top = blend(row0[x0], row0[x1], tx);
     const Tallix::cVector4 bottom = blend(row1[x0], row1[x1], tx);
     return blend(top, bottom, ty);
@@ -96,16 +101,28 @@ FloatImage* makeBlurredRotation(const FloatImage& source, int width, int height,
     const int halfH = height / 2;
     const int halfSourceW = source.width / 2;
     const int halfSourceH = source.height / 2;
-    const long long cost = static_cast<long long>(width) * static_cast<long long>(2 * kernel.taps().size() + 1);
-    parallelRows(height, cost, [&](int first, int end) {
-        for (int y = first; y < end; ++y) {
-            Tallix::cVector4* const out = FloatRows::row(*output, y);
-            const float ry = float(y - halfH) * scaleY;
-            for (int x = 0; x < width; ++x) {
-                const float rx = float(x - halfW) * scaleX;
-                const float px = c * rx - s * ry + float(halfSourceW);
-                const float py = s * rx + c * ry + float(halfSourceH);
-                out[x] = kernel.sample(source, px, py, c, s);
+    // Square tiles keep the rotated source footprint of a run of pixels in
+    // cache; every pixel is computed the same way whatever the order.
+    constexpr int tile = 32;
+    const int tileRows = (height + tile - 1) / tile;
+    const long long cost =
+        static_cast<long long>(width) * tile * static_cast<long long>(2 * kernel.taps().size() + 1);
+    parallelRows(tileRows, cost, [&](int first, int end) {
+        for (int tileRow = first; tileRow < end; ++tileRow) {
+            const int top = tileRow * tile;
+            const int bottom = std::min(top + tile, height);
+            for (int left = 0; left < width; left += tile) {
+                const int right = std::min(left + tile, width);
+                for (int y = top; y < bottom; ++y) {
+                    Tallix::cVector4* const out = FloatRows::row(*output, y);
+                    const float ry = float(y - halfH) * scaleY;
+                    for (int x = left; x < right; ++x) {
+                        const float rx = float(x - halfW) * scaleX;
+                        const float px = c * rx - s * ry + float(halfSourceW);
+                        const float py = s * rx + c * ry + float(halfSourceH);
+                        out[x] = kernel.sample(source, px, py, c, s);
+                    }
+                }
             }
         }
     });
