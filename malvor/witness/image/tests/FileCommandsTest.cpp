@@ -1,0 +1,67 @@
+// LoadImage builds materials, textures and boxes; SaveTextures names its
+// files by face and level and can point the textures at them.
+#include "ImageWitnessTestSupport.h"
+
+#include "malvor/witness/image/file/LoadImageWitness.h"
+
+#include "scene/chunks/MatChunk.h"
+#include "scene/chunks/TBoxChunk.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace imagetest;
+
+TEST(LoadImage, MakesOneMaterialTextureAndBoxPerFile) {
+    Scene scene;
+    stringListVariable names;
+    names.appendString("maps/a.tga");
+    names.appendString("b.bmp");
+    const lumVariable lum =
+        LoadImageWitness::invoke(scene.session.malvor, names, TypedVariable<bool>(false), TypedVariable<bool>(true));
+    RootChunk* const root = lum.root();
+    ASSERT_NE(root, nullptr);
+    std::vector<TexChunk*> textures;
+    for (TexChunk* texture = root->textures().first(); texture; texture = KidList<TexChunk>::nextOf(texture))
+        textures.push_back(texture);
+    ASSERT_EQ(textures.size(), 2u);
+    EXPECT_EQ(textures[0]->filename(), "maps/a.tga");
+    EXPECT_EQ(textures[0]->getStringAttr(StringToken("SourceFile")), StringToken("maps/a.tga"));
+    EXPECT_EQ(textures[0]->getStringAttr(StringToken("clamp_u")), StringToken("true"));
+    EXPECT_TRUE(textures[0]->getStringAttr(StringToken("clamp_v")).empty());
+    MatChunk* const material = root->materials().first();
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->getStringAttr(StringToken("shader")), StringToken("alphatexture"));
+    ASSERT_EQ(material->textureBoxes().size(), 1u);
+    EXPECT_EQ(material->textureBoxes()[0]->texture(), textures[0]);
+
+    // From a script the result is a LUM file value.
+    ASSERT_TRUE(scene.run("$none = LoadImage([])")) << scene.text();
+    EXPECT_EQ(scene.session.typeOf("none"), "LUM file");
+}
+
+TEST(SaveTextures, NamesFilesByFaceAndLevelAndRelocates) {
+    malvortest::TempDir dir;
+    Scene scene;
+    std::vector<Image*> faces;
+    for (int face = 0; face < 6; ++face)
+        faces.push_back(makeFloat(2, 2, [](int, int) { return Colour(1, 0, 0, 1); }));
+    TexChunk* const cube = scene.addTexture("maps\\sky.tga", faces);
+    cube->setLayerCount(0, 2, false);
+    cube->setImage(makeFloat(1, 1, [](int, int) { return Colour(0, 1, 0, 1); }), 0, 1);
+    TexChunk* const wall = scene.addTexture("maps/wall.bmp", {makeFloat(2, 1, [](int, int) { return Colour(0, 0, 1, 1); })});
+    ASSERT_TRUE(scene.run("SaveTextures($lum, dir=\"" + dir.path + "\", relocate=true)")) << scene.text();
+    for (const char* name : {"sky.tga_0.tga", "sky.tga_0_01.tga", "sky.tga_5.tga", "wall.bmp.tga"})
+        EXPECT_TRUE(std::filesystem::exists(dir.path + "/" + name)) << name;
+    EXPECT_EQ(cube->filename(), dir.path + "/sky.tga_0.tga");
+    EXPECT_EQ(wall->filename(), dir.path + "/wall.bmp.tga");
+
+    ASSERT_TRUE(scene.run("SaveTextures($lum, filename=\"" + dir.path + "/forced\", mipmaps=false)"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path + "/forced_3.tga"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path + "/forced_0_01.tga"));
+
+    // A folder that does not exist loses the files, with a message, not silently.
+    EXPECT_TRUE(scene.run("SaveTextures($lum, dir=\"" + dir.path + "/missing\")"));
+    EXPECT_TRUE(scene.shows("Error saving " + dir.path + "/missing/wall.bmp.tga")) << scene.text();
+}
