@@ -329,8 +329,9 @@ TEST_F(Rivlet2TweakFileTest, SavedFloatsLoadBackBitForBit)
         std::getline(lines, line);
         EXPECT_EQ(std::bit_cast<std::uint32_t>(loader.values[i]), std::bit_cast<std::uint32_t>(cases[i].value))
             << line;
-        if (cases[i].text)
+        if (cases[i].text) {
             EXPECT_EQ(line, std::string("\tv = ") + cases[i].text + ";");
+        }
         EXPECT_EQ(line.find('e'), std::string::npos) << "fixed notation only: " << line;
     }
 }
