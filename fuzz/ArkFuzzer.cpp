@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const std::string root = fuzz::folder() + "/";
     static ArkFactory archives("ark", root.c_str(), nullptr, nullptr);
-    static const bool ready = (ossInit(), ossRegisterFactory(&archives), arkSetKeepOpen(false), true);
+    static const bool ready =
+        (fuzz::quietDebugOutput(), ossInit(), ossRegisterFactory(&archives), arkSetKeepOpen(false), true);
     (void)ready;
     arkCloseArchive();
     fuzz::writeFile("f.ark", data, size);

@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static ChecksumFactory sums("sum", nullptr);
-    static const bool ready = (ossInit(), ossRegisterFactory(&sums), true);
+    static const bool ready = (fuzz::quietDebugOutput(), ossInit(), ossRegisterFactory(&sums), true);
     (void)ready;
     const std::string path = fuzz::writeFile("input.sum", data, size);
     for (const char* prefix : {"sum|", "sum(hash=5)|"}) {

@@ -1,6 +1,8 @@
 #pragma once
 // The fuzz input as a file that the readers open by name: one file per
 // process and extension, rewritten for every input.
+#include <Core/Debug.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +10,14 @@
 #include <unistd.h>
 
 namespace fuzz {
+
+// Readers report bad input through the debug output; the fuzzers drop it,
+// which keeps them fast. Returns true so it can start a static initialiser.
+inline bool quietDebugOutput()
+{
+    Core::setDebugOutputHook([](const char*, const char*) { return true; });
+    return true;
+}
 
 // A private folder under /tmp, made once per process.
 inline const std::string& folder()

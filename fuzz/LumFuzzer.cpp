@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool ready = (ossInit(), true);
+    static const bool ready = (fuzz::quietDebugOutput(), ossInit(), true);
     (void)ready;
     const std::string path = fuzz::writeFile("input.lum", data, size);
     StringMessageOutput dump;

@@ -26,7 +26,7 @@ std::unique_ptr<OssLoader> makeLoader()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool ready = (ossInit(), true);
+    static const bool ready = (fuzz::quietDebugOutput(), ossInit(), true);
     (void)ready;
     const std::string path = fuzz::writeFile("input.packed", data, size);
     std::unique_ptr<OssLoader> loader = makeLoader();

@@ -1,4 +1,5 @@
 // Scrivance scripts through the compiler only; nothing is run.
+#include "FuzzFile.h"
 #include "malvor/Malvor.h"
 #include "malvor/StatementList.h"
 #include "scene/base/MessageOutput.h"
@@ -10,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool ready = (ossInit(), true);
+    static const bool ready = (fuzz::quietDebugOutput(), ossInit(), true);
     (void)ready;
     StringMessageOutput captured;
     Malvor malvor("", nullptr, false);

@@ -1,5 +1,6 @@
 // The tweak protocol read from a buffer instead of a socket: every message
 // reaches the registered variables; replies go nowhere.
+#include "FuzzFile.h"
 #include "TweakVariables.h"
 
 #include "riv/sessionprivate.h"
@@ -53,6 +54,8 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    static const bool ready = fuzz::quietDebugOutput();
+    (void)ready;
     fuzz::registerTweakVariables();
     BufferSession session(data, size);
     RIV::SessionPrivateBase* side = session.socketSide();
