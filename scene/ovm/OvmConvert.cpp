@@ -49,7 +49,8 @@ Tallix::cVector3 curvedValue(const Tallix::cVector3& curve, const Tallix::cVecto
 void rebuildChannels(FaceChunk* face, const CurveLayout& layout, const std::vector<Tallix::cVector3>* curves) {
     for (GarbChunk* garb = face->garbs().first(); garb; garb = KidList<GarbChunk>::nextOf(garb)) {
         std::vector<std::pair<StringToken, std::vector<Tallix::cVector3>>> rebuilt;
-        for (const auto& [name, channel] : garb->channels().entries()) {
+        for (const auto& [name, entry] : garb->channels().entries()) {
+            const GarbChannel& channel = entry; // clang 14 cannot capture a structured binding
             const auto old = [&](int32_t k) {
                 return k < static_cast<int32_t>(channel.values.size()) ? channel.values[static_cast<size_t>(k)] : unsetVector;
             };

@@ -1,5 +1,7 @@
 #include "Core/Utf8.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace Core {
@@ -296,6 +298,17 @@ const char* findText(const char* text, const char* part, int (*compare)(const ch
     return nullptr;
 }
 
+// a - b, saturated: a lead byte such as 0xFF decodes to a value near INT_MIN.
+int codePointDifference(int a, int b)
+{
+    const std::int64_t difference = std::int64_t(a) - std::int64_t(b);
+    if (difference > INT_MAX)
+        return INT_MAX;
+    if (difference < INT_MIN)
+        return INT_MIN;
+    return int(difference);
+}
+
 int compareCodePoints(const char* a, const char* b, int n, bool noCase)
 {
     for (int i = 0; n < 0 || i < n; ++i) {
@@ -307,7 +320,7 @@ int compareCodePoints(const char* a, const char* b, int n, bool noCase)
             cb = toLower(cb);
         }
         if (ca != cb)
-            return ca - cb;
+            return codePointDifference(ca, cb);
         if (ca == 0 && atEnd)
             return 0;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -153,6 +154,19 @@ TEST(CoreUtf8, OffsetsAndSearches)
     EXPECT_EQ(Core::utf8PrevChar(end), 'b');
     EXPECT_EQ(Core::utf8PrevChar(end), 0xF1);
     EXPECT_EQ(end, text + 1);
+}
+
+// An eight-byte sequence after 0xFF decodes to INT_MIN; comparing it with
+// anything must keep the sign without overflowing.
+TEST(CoreUtf8, ComparingCodePointsNearTheIntLimitsKeepsTheSign)
+{
+    const char* lowest = "\xFF\x80\x82\x80\x80\x80\x80\x80";
+    ASSERT_EQ(Core::utf8Decode(lowest), INT_MIN);
+    EXPECT_LT(Core::utf8CompareNoCase(lowest, "a"), 0);
+    EXPECT_GT(Core::utf8CompareNoCase("a", lowest), 0);
+    EXPECT_GT(Core::utf8CompareN("\x7F", lowest, 1), 0);
+    EXPECT_EQ(Core::utf8CompareN(lowest, lowest, 1), 0);
+    EXPECT_EQ(Core::utf8CompareN("b", "a", 1), 1) << "ordinary code points still give their difference";
 }
 
 TEST(CoreUtf8, InPlaceEdits)

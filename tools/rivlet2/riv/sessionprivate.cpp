@@ -10,6 +10,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -31,6 +33,12 @@ bool isLineEnd(char c)
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// The index of the next element; an index at the int limit stays there.
+int nextIndex(int index)
+{
+    return index >= 0 && index < INT_MAX ? index + 1 : index;
 }
 
 // The decimal value of the token's leading part ("-"? digits), saturated to int.
@@ -63,6 +71,9 @@ int kindOfLetter(char letter)
     default: return 0;
     }
 }
+
+// A long listing leaves in pieces of about this size.
+constexpr std::size_t maxHeldOutput = 64 * 1024;
 
 } // namespace
 
@@ -367,8 +378,7 @@ MessageReader::Step MessageReader::readNumbers(EntryType type, bool withRange)
             m_session.entryFloat(m_path, type, std::bit_cast<float>(value), index);
         else
             m_session.entryInt(m_path, type, value, index);
-        if (index >= 0)
-            ++index;
+        index = nextIndex(index);
         if (m_lineEnded || m_last != ',')
             return stepOk;
     }
@@ -395,8 +405,7 @@ MessageReader::Step MessageReader::readBools(EntryType type, bool withRange)
             return stepAbandon;
         }
         m_session.entryBool(m_path, type, value != 0, index);
-        if (index >= 0)
-            ++index;
+        index = nextIndex(index);
         if (m_lineEnded || m_last != ',')
             return stepOk;
     }
@@ -421,8 +430,7 @@ MessageReader::Step MessageReader::readStrings(EntryType type, bool withRange)
             return stepAbandon;
         }
         m_session.entryString(m_path, type, text, index);
-        if (index >= 0)
-            ++index;
+        index = nextIndex(index);
         bool more = false;
         if (Step step = afterText(more); step != stepOk || !more)
             return step;
@@ -462,8 +470,7 @@ MessageReader::Step MessageReader::readEnums(EntryType type, bool withRange)
             return stepAbandon;
         }
         m_session.entryEnum(m_path, type, text, index);
-        if (index >= 0)
-            ++index;
+        index = nextIndex(index);
         bool more = false;
         if (Step step = afterText(more); step != stepOk || !more)
             return step;
@@ -487,6 +494,7 @@ int SessionPrivateBase::readMessage()
     MessageReader reader(*this);
     const int result = reader.read(c);
     m_insideMessage = false;
+    flushOutput();
     return result;
 }
 
@@ -519,6 +527,10 @@ void SessionPrivate::attach(int socket)
     m_socket = socket;
     m_bufferStart = 0;
     m_bufferEnd = 0;
+    m_output.clear();
+    // Replies are whole messages; holding them back for a delayed ACK only stalls the client.
+    const int on = 1;
+    ::setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     resetState();
 }
 
@@ -531,6 +543,7 @@ void SessionPrivate::close()
     m_socket = -1;
     m_bufferStart = 0;
     m_bufferEnd = 0;
+    m_output.clear();
     session().onDisconnect();
 }
 
@@ -600,13 +613,34 @@ bool SessionPrivate::waitFor(short events, int timeoutMs) const
 
 void SessionPrivate::write(const char* bytes, int length)
 {
-    if (length < 0)
-        length = int(std::strlen(bytes));
+    const std::size_t size = length < 0 ? std::strlen(bytes) : std::size_t(length);
+    if (m_socket < 0)
+        return;
+    if (!insideMessage()) {
+        sendAll(bytes, size);
+        return;
+    }
+    m_output.append(bytes, size);
+    if (m_output.size() >= maxHeldOutput)
+        flushOutput();
+}
+
+void SessionPrivate::flushOutput()
+{
+    if (m_output.empty())
+        return;
+    const std::string output = std::move(m_output);
+    m_output.clear();
+    sendAll(output.data(), output.size());
+}
+
+void SessionPrivate::sendAll(const char* bytes, std::size_t length)
+{
     while (length > 0 && m_socket >= 0) {
-        const ssize_t sent = ::send(m_socket, bytes, std::size_t(length), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t sent = ::send(m_socket, bytes, length, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent > 0) {
             bytes += sent;
-            length -= int(sent);
+            length -= std::size_t(sent);
             continue;
         }
         const int error = sent < 0 ? errno : EPIPE;

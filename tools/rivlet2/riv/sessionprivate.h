@@ -2,6 +2,8 @@
 // The socket side of a session: reading characters and whole messages of the
 // tweak protocol, and writing bytes back.
 #include <chrono>
+#include <cstddef>
+#include <string>
 
 namespace RIV {
 
@@ -60,6 +62,10 @@ public:
 protected:
     // Forgets what an earlier connection left behind.
     void resetState();
+    // True while a message is being read and answered.
+    bool insideMessage() const { return m_insideMessage; }
+    // Sends what was written while the message was answered.
+    virtual void flushOutput() {}
     // The time left for the message being read; 0 when none is being read.
     int messageTimeLeftMs() const;
 
@@ -88,11 +94,17 @@ public:
     void write(const char* bytes, int length) override;
     bool hasBufferedInput() const override { return m_bufferStart < m_bufferEnd; }
 
+protected:
+    void flushOutput() override;
+
 private:
     int receiveInto(bool insideMessage);
     bool waitFor(short events, int timeoutMs) const;
+    void sendAll(const char* bytes, std::size_t length);
 
     int m_socket = -1;
+    // A reply is gathered here and leaves in one send.
+    std::string m_output;
     char m_buffer[512];
     int m_bufferStart = 0;
     int m_bufferEnd = 0;

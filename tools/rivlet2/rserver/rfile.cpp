@@ -5,8 +5,10 @@
 #include <Core/Utf8.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <oss_factory.h>
@@ -113,11 +115,41 @@ std::string quotedIfNeeded(const char* text)
     return quoted;
 }
 
+// A float token as the loader reads it: a double, then rounded to float.
+bool readsBackAs(const std::string& text, float value)
+{
+    return std::bit_cast<std::uint32_t>(float(toDouble(text.c_str()))) == std::bit_cast<std::uint32_t>(value);
+}
+
+// Fixed notation, trailing zeros removed but one fraction digit kept.
+std::string fixedText(const char* begin, const char* end)
+{
+    std::string text(begin, end);
+    const std::size_t point = text.find('.');
+    if (point == std::string::npos)
+        return text + ".0";
+    const std::size_t last = text.find_last_not_of('0');
+    text.erase(std::max(last, point + 1) + 1);
+    return text;
+}
+
+// The fewest digits, in the "%##f" shape, that load back as the same float.
 std::string formatFloat(float value)
 {
     char text[512];
-    Core::snprintf(text, int(sizeof text), "%##f", double(value));
-    return text;
+    if (!std::isfinite(value)) {
+        Core::snprintf(text, int(sizeof text), "%##f", double(value));
+        return text;
+    }
+    const auto shortest = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    std::string result = fixedText(text, shortest.ptr);
+    // Reading goes through a double; should that ever round differently, add digits.
+    for (int precision = int(result.size() - result.find('.') - 1); !readsBackAs(result, value) && precision < 160;) {
+        ++precision;
+        const auto longer = std::to_chars(text, text + sizeof text, double(value), std::chars_format::fixed, precision);
+        result = fixedText(text, longer.ptr);
+    }
+    return result;
 }
 
 } // namespace

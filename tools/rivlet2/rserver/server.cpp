@@ -208,13 +208,13 @@ void RServerThread::step()
 
 int startTweakServer()
 {
-    const int result = RServer::start(RServer::defaultSessionCount, true, RServer::configuredPort());
+    // Registered before the thread starts, which reads the list from then on.
     if (!RServer::redrawSystem) {
         auto system = std::make_unique<RedrawTweakSystem>();
         if (RServer::TweakSystemList::instance().append(system.get()))
             RServer::redrawSystem = system.release();
     }
-    return result;
+    return RServer::start(RServer::defaultSessionCount, true, RServer::configuredPort());
 }
 
 void stopTweakServer()

@@ -39,22 +39,26 @@ bool TweakSystemList::append(TweakSystem* system)
 {
     if (!system)
         return false;
-    if (m_count == capacity) {
+    const int count = m_count.load(std::memory_order_relaxed);
+    if (count == capacity) {
         Core::debugPrintf("Tweak system list is full (%d systems) - system not registered\n", capacity);
         return false;
     }
-    m_systems[m_count++] = system;
+    m_systems[count] = system;
+    m_count.store(count + 1, std::memory_order_release);
     return true;
 }
 
 bool TweakSystemList::remove(TweakSystem* system)
 {
-    TweakSystem** const end = m_systems + m_count;
+    const int count = m_count.load(std::memory_order_relaxed);
+    TweakSystem** const end = m_systems + count;
     TweakSystem** const found = std::find(m_systems, end, system);
     if (found == end)
         return false;
     std::copy(found + 1, end, found);
-    m_systems[--m_count] = nullptr;
+    m_systems[count - 1] = nullptr;
+    m_count.store(count - 1, std::memory_order_release);
     return true;
 }
 

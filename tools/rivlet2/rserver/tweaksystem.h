@@ -3,6 +3,7 @@
 // and the interfaces through which a provider reports its entries.
 #include "riv/session.h"
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -80,13 +81,14 @@ public:
     bool append(TweakSystem* system);
     // Moves the later entries down one place; false when not registered.
     bool remove(TweakSystem* system);
-    int count() const { return m_count; }
+    // A reader on another thread sees every system counted as fully appended.
+    int count() const { return m_count.load(std::memory_order_acquire); }
     TweakSystem* at(int index) const { return m_systems[index]; }
 
 private:
     TweakSystemList() = default;
 
-    int m_count = 0;
+    std::atomic<int> m_count = 0;
     TweakSystem* m_systems[capacity] = {};
 };
 

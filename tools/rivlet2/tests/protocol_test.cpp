@@ -14,6 +14,7 @@
 #include <bit>
 #include <climits>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -166,6 +167,54 @@ TEST_F(Rivlet2ProtocolTest, ListsElementsAndOtherKindsReachTheirVariables)
     EXPECT_THAT(exchange(client, "L''\n"),
                 ElementsAre("T''", "N'l' 3", "E'l'LF0 1065353216 1065353216,1073741824,1082130432", "S'b'NB1",
                             "S's'NS'a \\'quoted\\' text'", "E'e'NE'one','two' 'two'", "D''"));
+}
+
+// Element indexes stop at INT_MAX and names with wide lead bytes compare
+// without overflow; nothing outside the lists is touched.
+TEST_F(Rivlet2ProtocolTest, ElementIndexesAtTheIntLimitAndWideLeadBytesAreHarmless)
+{
+    float values[4] = {};
+    TweakVar::FloatList list{4, 2, values};
+    const char* const choices[] = {"one", "two", nullptr};
+    int choice = 0;
+    int wide = 1;
+    TweakVar::addFloatList("l", &list, 0, 10);
+    TweakVar::addEnum("e", &choice, choices, 3);
+    TweakVar::addInt("w", &wide, 0, 10);
+    TweakClient client(port);
+
+    const std::string atLimit = " 2147483647 ";
+    send(client, "S'l'EF" + atLimit + "1065353216,1065353216,1065353216\n");
+    send(client, "S'l'EI" + atLimit + "1,2,3\nS'l'EB" + atLimit + "1,0,1\n");
+    send(client, "S'l'ES" + atLimit + "'a','b','c'\nS'e'EE" + atLimit + "'two','two'\n");
+    send(client, "E'e'EE'one','two'" + atLimit + "'two','one'\n");
+    send(client, "S'l'EF 99999999999 1065353216,1065353216\n");
+    EXPECT_THAT(values, ElementsAre(0.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(list.count, 2);
+
+    const std::string lowest = "\xFF\x80\x82\x80\x80\x80\x80\x80";
+    send(client, "S'" + lowest + "'NI 7\nS'w\xFF'NI 7\nL'" + lowest + "'\n");
+    EXPECT_EQ(wide, 1);
+    send(client, "S'w'NI 7\n");
+    EXPECT_EQ(wide, 7);
+}
+
+// Replies are whole messages; the accepted socket does not wait for ACKs.
+TEST(Rivlet2SocketTest, AcceptedSocketsSendWithoutDelay)
+{
+    RIV::Server server(1);
+    RServer::Session session;
+    ASSERT_TRUE(server.addSession(&session));
+    ASSERT_EQ(server.start(0), 0);
+    TweakClient client(server.port());
+    ASSERT_TRUE(client.isConnected());
+    for (int round = 0; round < 100 && !session.isConnected(); ++round)
+        server.poll(0, true);
+    ASSERT_TRUE(session.isConnected());
+    int noDelay = 0;
+    socklen_t length = sizeof noDelay;
+    ASSERT_EQ(::getsockopt(session.socketSide()->socket(), IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+    EXPECT_NE(noDelay, 0);
 }
 
 TEST_F(Rivlet2ProtocolTest, NamesWithQuotesRoundTrip)

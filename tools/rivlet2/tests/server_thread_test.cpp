@@ -172,6 +172,41 @@ TEST_F(Rivlet2ServerThreadTest, AMessageThatNeverEndsLosesItsSessionAtTheDeadlin
     RServer::stop();
 }
 
+// A client that is already knocking while the server starts lists at once:
+// the redraw system is registered before the thread reads the system list.
+TEST_F(Rivlet2ServerThreadTest, AClientConnectingDuringStartUpIsServed)
+{
+    TweakVar::TweakInt passes(16, "gauss_passes", 0, 100);
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    const int port = ntohs(address.sin_port);
+    ::close(probe);
+
+    std::atomic<bool> listed{false};
+    std::thread client([&] {
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < end) {
+            TweakClient early(port);
+            if (early.isConnected() && early.send("L''\nS'gauss_passes'NI 20\nL''\n")) {
+                early.readUntil("D''");
+                listed = early.readUntil("D''").size() == 3;
+                return;
+            }
+        }
+    });
+    startServer(std::to_string(port).c_str());
+    EXPECT_EQ(result, 0);
+    client.join();
+    EXPECT_TRUE(listed.load());
+    EXPECT_EQ(int(passes), 20);
+    EXPECT_GE(RServer::tweakChangeCount(), 1);
+}
+
 // Five clients set and list for a bounded time while a reader thread reads
 // the variables as the program does.
 TEST_F(Rivlet2ServerThreadTest, LoadOfFiveClientsAndAReader)

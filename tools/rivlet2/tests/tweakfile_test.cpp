@@ -6,9 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <unistd.h>
 
@@ -285,6 +288,52 @@ TEST_F(Rivlet2TweakFileTest, SavedValuesLoadBackUnchanged)
     EXPECT_STREQ(empty.text(), "");
     EXPECT_EQ(list.count, 3);
     EXPECT_THAT(listValues, ElementsAre(0.25f, -1.5f, 3.0f, 0.0f));
+}
+
+// Floats are written with the fewest digits that load back as the same
+// float, so a save and load never drifts a value.
+TEST_F(Rivlet2TweakFileTest, SavedFloatsLoadBackBitForBit)
+{
+    struct Case {
+        float value;
+        const char* text; // expected text, or null to check the round trip only
+    };
+    const Case cases[] = {
+        {0.00002f, "0.00002"},  {0.15f, "0.15"}, {0.001f, "0.001"}, {175.0f, "175.0"},
+        {-1.5f, "-1.5"},       {0.0f, "0.0"},   {-0.0f, "-0.0"},   {16777216.0f, "16777216.0"},
+        {1.0f / 3.0f, nullptr}, {1e-30f, nullptr}, {std::numeric_limits<float>::denorm_min(), nullptr},
+        {std::numeric_limits<float>::max(), nullptr}, {-3e20f, nullptr}, {0.1f + 0.2f, nullptr},
+    };
+
+    class FloatLoader final : public RFile::Loader {
+    public:
+        using RFile::Loader::Loader;
+        std::vector<float> values;
+        void floatValue(const char*, float value, bool, float, float) override { values.push_back(value); }
+    };
+
+    const std::string path = directory + "/floats.tweak";
+    files.push_back(path);
+    {
+        RFile::Saver saver(path.c_str());
+        for (const Case& c : cases)
+            saver.writeFloat("v", c.value, false, 0, 0);
+        saver.close();
+    }
+    std::istringstream lines(readFile(path));
+    FloatLoader loader(path.c_str());
+    ASSERT_TRUE(loader.parse());
+    ASSERT_EQ(loader.values.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(loader.values[i]), std::bit_cast<std::uint32_t>(cases[i].value))
+            << line;
+        if (cases[i].text) {
+            EXPECT_EQ(line, std::string("\tv = ") + cases[i].text + ";");
+        }
+        EXPECT_EQ(line.find('e'), std::string::npos) << "fixed notation only: " << line;
+    }
 }
 
 } // namespace
