@@ -71,12 +71,15 @@ public:
     bool isOpen() const { return mStream && OssDetail::asBase(mStream)->isOpen(); }
 
 protected:
+    // Only an explicit close commits a stream; one dropped here is abandoned.
     void destroyStream()
     {
         if (!mStream)
             return;
         OssBase* const base = OssDetail::asBase(mStream);
         mStream = nullptr;
+        if (base->isOpen())
+            base->abandon();
         if (base->isOpen() && base->deleteOnClose()) {
             base->close();
             return;
