@@ -206,6 +206,15 @@ void RServerThread::step()
     Thread::yield();
 }
 
+bool RServerThread::stop()
+{
+    if (isRunning()) {
+        if (RIV::Server* network = RServer::serverState().network.get())
+            network->interrupt();
+    }
+    return Thread::cThread::stop();
+}
+
 int startTweakServer()
 {
     const int result = RServer::start(RServer::defaultSessionCount, true, RServer::configuredPort());
