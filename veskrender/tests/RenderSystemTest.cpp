@@ -294,6 +294,11 @@ TEST_F(VeskrenderRenderSystemDeathTest, EndsTheProcessWithAMessageBoxWhenNoDevic
                 "BOX\\[Error\\] Unable to create the DirectX device");
     EXPECT_EXIT((::setenv("VESKRENDER_ADAPTER", "3", 1), initWith(&makeProbe, 0, false)),
                 ::testing::ExitedWithCode(1), "rubbish");
+    // The real device layer with no usable driver says why before the box.
+    EXPECT_EXIT((::setenv("LIBGL_DRIVERS_PATH", "/nonexistent", 1), ::setenv("GBM_BACKENDS_PATH", "/nonexistent", 1),
+                 initWith(&Direct3DCreate9, 0, false)),
+                ::testing::ExitedWithCode(1),
+                "Direct3D: EGL [^\n]+\n(.|\n)*BOX\\[Error\\] DirectX 9 is not installed on this computer");
 }
 
 TEST_F(VeskrenderRenderSystem, ShaderVersionOnePointOneIsEnough)
