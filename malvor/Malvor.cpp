@@ -151,6 +151,30 @@ Malvor::~Malvor() = default;
 
 std::unique_ptr<StatementList> Malvor::compile(const std::string& fileName, const std::string& text,
                                                const std::string& location) {
+    const size_t undoStart = m_compileUndo.size();
+    ++m_compileDepth;
+    std::unique_ptr<StatementList> program = compileProgram(fileName, text, location);
+    --m_compileDepth;
+    if (!program) {
+        // Newest first, so a record replaced twice ends as it was.
+        while (m_compileUndo.size() > undoStart) {
+            const std::function<void()> undo = std::move(m_compileUndo.back());
+            m_compileUndo.pop_back();
+            undo();
+        }
+    }
+    if (m_compileDepth == 0)
+        m_compileUndo.clear();
+    return program;
+}
+
+void Malvor::undoOnFailedCompile(std::function<void()> undo) {
+    if (m_compileDepth > 0)
+        m_compileUndo.push_back(std::move(undo));
+}
+
+std::unique_ptr<StatementList> Malvor::compileProgram(const std::string& fileName, const std::string& text,
+                                                      const std::string& location) {
     errorFlag = false;
     SectionScope scope(messageOutput, MalvorTokens::scrivance);
     BibleScholar scholar(*this, fileName, text, location);
@@ -170,9 +194,14 @@ bool Malvor::run(StatementList* program) {
 }
 
 WitnessInfo& Malvor::registerWitness(const WitnessInfo& info) {
-    auto [entry, inserted] = m_registry.try_emplace(info.keyword.id(), info);
-    if (!inserted)
-        entry->second = info;
+    const int32_t id = info.keyword.id();
+    auto [entry, inserted] = m_registry.try_emplace(id, info);
+    if (inserted) {
+        undoOnFailedCompile([this, id] { m_registry.erase(id); });
+        return entry->second;
+    }
+    undoOnFailedCompile([this, id, previous = entry->second] { m_registry.insert_or_assign(id, previous); });
+    entry->second = info;
     return entry->second;
 }
 

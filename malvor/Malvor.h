@@ -7,9 +7,11 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Malvor;
 class StatementList;
@@ -58,6 +60,8 @@ public:
     virtual ~Malvor();
 
     // A program from the text and then the file's lines, or null on error.
+    // A compile that fails takes back what it registered (subroutines), so
+    // a corrected script compiles and no later one runs a failed body.
     virtual std::unique_ptr<StatementList> compile(const std::string& fileName,
                                                    const std::string& text,
                                                    const std::string& location);
@@ -71,6 +75,9 @@ public:
 
     // The registered record of a keyword, or null.
     WitnessInfo* findWitness(StringToken keyword);
+    // While a compile runs: an action that takes back one of its effects
+    // should the compile fail. Outside a compile it is dropped.
+    void undoOnFailedCompile(std::function<void()> undo);
     const std::map<int32_t, WitnessInfo>& registry() const { return m_registry; }
 
     // Runs a tool command line; 0 when a script ran without error.
@@ -88,8 +95,14 @@ public:
     bool runInterfaceBlocks = false;
 
 private:
+    std::unique_ptr<StatementList> compileProgram(const std::string& fileName, const std::string& text,
+                                                  const std::string& location);
+
     std::map<int32_t, WitnessInfo> m_registry;
     MalvorMessageOutput m_ownOutput;
+    int m_compileDepth = 0;
+    std::vector<std::function<void()>> m_compileUndo; // of the compiles running
+
 };
 
 // The debug-output hook of a command-line run: prints through the running

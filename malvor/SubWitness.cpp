@@ -58,6 +58,7 @@ void SubWitness::compileBlock(std::shared_ptr<StatementList>& block) {
         }
         data->body = std::move(block);
         block.reset();
+        owner.undoOnFailedCompile([held = existing->data, data] { data->body.reset(); });
         return;
     }
     std::vector<std::string> names;

@@ -10,10 +10,12 @@
 
 #include "Core/Debug.h"
 #include "Core/System.h"
+#include "d3d9platform.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 RenderSystem renderSystem;
 
@@ -148,8 +150,13 @@ void initRenderSystem(HWND window, InterpreterFactory interpreterFactory, Output
     rs.deviceType = Core::environmentVariable("VESKRENDER_REFRAST") ? D3DDEVTYPE_REF : D3DDEVTYPE_HAL;
     rs.presentParameters = initialPresentParameters();
     rs.direct3d = direct3dFactory(D3D_SDK_VERSION);
-    if (!rs.direct3d)
+    if (!rs.direct3d) {
+        // The box keeps its words; the reason tells what is missing.
+        const std::string reason = direct3dFactory == &Direct3DCreate9 ? d3d9::creationFailure() : std::string();
+        if (!reason.empty())
+            Core::debugPrintf("Direct3D: %s\n", reason.c_str());
         endProcess("DirectX 9 is not installed on this computer");
+    }
     if (!checkDeviceCaps())
         endProcess("Your graphics card is rubbish.\n\nI refuse to run on such crap hardware!");
     if (!createDevice(window))

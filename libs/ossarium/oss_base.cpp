@@ -1,6 +1,7 @@
 #include "oss_base.h"
 
 #include <cstring>
+#include <string>
 
 #include "oss_factory.h"
 #include "oss_internal.h"
@@ -83,17 +84,24 @@ bool OssBase::open(const char* name)
 {
     if (mOpen)
         close();
-    char native[OSS_NAME_SIZE];
     if (!name)
         name = "";
-    if (mFactory) {
-        mFactory->translateName(name, native, sizeof native, mOptions, sizeof mOptions);
-    } else {
-        ossCopyText(native, name, sizeof native);
-        clearOptions();
+    // The native name grows with the given one: a name cut short would
+    // open a different file.
+    std::string native(std::strlen(name) + OSS_NAME_SIZE, '\0');
+    for (;;) {
+        if (mFactory) {
+            mFactory->translateName(name, native.data(), int(native.size()), mOptions, sizeof mOptions);
+        } else {
+            ossCopyText(native.data(), name, int(native.size()));
+            clearOptions();
+        }
+        if (std::strlen(native.c_str()) + 1 < native.size())
+            break;
+        native.assign(native.size() * 2, '\0');
     }
     mError = OSS_OK;
-    doOpen(native);
+    doOpen(native.c_str());
     mOpen = mError == OSS_OK;
     return mOpen;
 }
@@ -182,6 +190,14 @@ void OssBase::clearError()
 {
     for (OssBase* stream = this; stream; stream = stream->mInner)
         stream->mError = OSS_OK;
+}
+
+void OssBase::abandon()
+{
+    for (OssBase* stream = this; stream; stream = stream->mInner) {
+        if (stream->mError == OSS_OK)
+            stream->mError = OSS_UNKNOWN_ERROR;
+    }
 }
 
 const char* OssBase::findOption(const char* name) const

@@ -64,6 +64,10 @@ public:
     bool isOpen() const { return mOpen; }
     // Clears the error of this stream and of every stream beneath it.
     void clearError();
+    // Marks this stream and every stream beneath it failed (without an error
+    // report), so the close that follows commits nothing: a saver given up
+    // before its writer finished discards its output.
+    void abandon();
 
     const char* findOption(const char* name) const;
     int optionInt(const char* name) const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <type_traits>
+
 #include "oss_base.h"
 #include "oss_factory.h"
 
@@ -71,12 +73,18 @@ public:
     bool isOpen() const { return mStream && OssDetail::asBase(mStream)->isOpen(); }
 
 protected:
+    // Only an explicit close commits a saver; one dropped here is abandoned.
+    // Other streams close as usual (a loader's close may finish a copy).
     void destroyStream()
     {
         if (!mStream)
             return;
         OssBase* const base = OssDetail::asBase(mStream);
         mStream = nullptr;
+        if constexpr (std::is_same_v<T, OssSaver>) {
+            if (base->isOpen())
+                base->abandon();
+        }
         if (base->isOpen() && base->deleteOnClose()) {
             base->close();
             return;

@@ -148,6 +148,36 @@ TEST(MalvorSubroutines, DefinitionAndCallErrorsStopTheScript) {
     }
 }
 
+TEST(MalvorSubroutines, AFailedCompileTakesBackItsSubroutines) {
+    ControlSession session;
+    EXPECT_FALSE(session.run("sub(name=f) { $return = bad }\nsub(name=g) { $ran = failed }\nnosuch()"));
+    EXPECT_TRUE(session.run("sub(name=f) { $return = good }\n$r = f()")) << session.text();
+    EXPECT_EQ(session.variable("r"), "good");
+    EXPECT_FALSE(session.run("g()"));
+    EXPECT_TRUE(session.shows("test: unknown witness g")) << session.text();
+    EXPECT_EQ(session.variable("ran"), "<unset>");
+
+    // A body given to an earlier declaration goes with the failed compile;
+    // the declaration stays.
+    EXPECT_TRUE(session.run("sub(name=h, args=[a])"));
+    EXPECT_FALSE(session.run("sub(name=h) { $return = bad }\nnosuch()"));
+    EXPECT_TRUE(session.run("sub(name=h) { $return = $a }\n$r = h(q)")) << session.text();
+    EXPECT_EQ(session.variable("r"), "q");
+}
+
+TEST(MalvorSubroutines, SubroutinesIncludedAgainKeepTheirFirstBody) {
+    malvortest::TempDir dir;
+    dir.write("subs.scrivance", "sub(name=s) { $return = first }\n");
+    const std::string main = dir.write("main.scrivance", "include subs.scrivance\n$r = s()\n");
+    ControlSession session;
+    ASSERT_TRUE(session.run("", main)) << session.text();
+    EXPECT_EQ(session.variable("r"), "first");
+    EXPECT_FALSE(session.run("", main));
+    EXPECT_TRUE(session.shows("Subroutine s already has a body")) << session.text();
+    EXPECT_TRUE(session.run("$again = s()")) << session.text();
+    EXPECT_EQ(session.variable("again"), "first");
+}
+
 TEST(MalvorSubroutines, RecursionThroughDeepBlocksStopsWithAnError) {
     std::string body = "deep()";
     for (int level = 0; level < 150; ++level)

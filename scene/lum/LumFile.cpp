@@ -81,6 +81,12 @@ Chunk* readChunkAt(Loader& loader, MessageOutput* dump, int32_t revision, int de
     return chunk;
 }
 
+// True when the writer follows the chunk with an ATTR record of its attributes.
+bool writesAttributes(Chunk* chunk) {
+    return !dynamic_cast<AttrChunk*>(chunk) &&
+           (!chunk->stringAttributes()->empty() || !chunk->numberAttributes()->empty());
+}
+
 bool writeChunkAt(Chunk* chunk, SmartSaver& saver, int depth) {
     if (depth > maxChunkDepth)
         return false;
@@ -89,8 +95,7 @@ bool writeChunkAt(Chunk* chunk, SmartSaver& saver, int depth) {
     int32_t savedKids = 0;
     for (const RefCount<Chunk>& kid : kids)
         savedKids += kid->isSaved() ? 1 : 0;
-    const bool withAttributes = !dynamic_cast<AttrChunk*>(chunk) &&
-                                (!chunk->stringAttributes()->empty() || !chunk->numberAttributes()->empty());
+    const bool withAttributes = writesAttributes(chunk);
 
     writeInt(saver, chunk->tag());
     writeInt(saver, savedKids + (withAttributes ? 1 : 0));
@@ -112,14 +117,17 @@ bool writeChunkAt(Chunk* chunk, SmartSaver& saver, int depth) {
     return true;
 }
 
-// False when the tree nests deeper than the writer descends.
+// False when the records the writer would write (saved kids and ATTR
+// records) nest deeper than it descends.
 bool depthWithinLimit(Chunk* chunk, int depth) {
     if (depth > maxChunkDepth)
+        return false;
+    if (writesAttributes(chunk) && depth + 1 > maxChunkDepth)
         return false;
     ChunkVector kids;
     chunk->getKids(kids);
     for (const RefCount<Chunk>& kid : kids)
-        if (!depthWithinLimit(kid.get(), depth + 1))
+        if (kid->isSaved() && !depthWithinLimit(kid.get(), depth + 1))
             return false;
     return true;
 }
@@ -212,7 +220,12 @@ bool saveLumFile(RootChunk* root, const char* fileName, const char* documentName
     saver->write("001\n", 4);
     writeInt(saver, root->revision());
     saver.writeField(SmartField(fileSizeLabel));
-    const bool written = writeChunk(root, saver);
+    if (!writeChunk(root, saver)) {
+        // A failed close discards the temporary file: the old file stays whole.
+        saver->setError(OSS_INVALID_ARGUMENT);
+        saver->close();
+        return false;
+    }
     saver.label(fileSizeLabel);
-    return saver->close() && written;
+    return saver->close();
 }

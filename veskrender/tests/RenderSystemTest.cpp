@@ -97,6 +97,13 @@ void printBox(const char* caption, const char* text)
     std::fprintf(stderr, "BOX[%s] %s\n", caption, text);
 }
 
+// Debug lines on standard error too, where death tests look.
+bool printDebugLine(const char*, const char* text)
+{
+    std::fputs(text, stderr);
+    return false;
+}
+
 // Records what the render system does with it around a device reset.
 class ProbeResource final : public LosableResource {
 public:
@@ -294,6 +301,11 @@ TEST_F(VeskrenderRenderSystemDeathTest, EndsTheProcessWithAMessageBoxWhenNoDevic
                 "BOX\\[Error\\] Unable to create the DirectX device");
     EXPECT_EXIT((::setenv("VESKRENDER_ADAPTER", "3", 1), initWith(&makeProbe, 0, false)),
                 ::testing::ExitedWithCode(1), "rubbish");
+    // The real device layer with no usable driver says why before the box.
+    EXPECT_EXIT((::setenv("LIBGL_DRIVERS_PATH", "/nonexistent", 1), Core::setDebugOutputHook(&printDebugLine),
+                 initWith(&Direct3DCreate9, 0, false)),
+                ::testing::ExitedWithCode(1),
+                "Direct3D: EGL [^\n]+\n(.|\n)*BOX\\[Error\\] DirectX 9 is not installed on this computer");
 }
 
 TEST_F(VeskrenderRenderSystem, ShaderVersionOnePointOneIsEnough)

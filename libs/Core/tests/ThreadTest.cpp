@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -86,6 +89,151 @@ TEST(CoreThread, ASuspendedWorkerIsResumedAndStopped)
     }
     EXPECT_TRUE(thread.stop());
     EXPECT_EQ(thread.exitCode(), 7);
+}
+
+// Waits up to five seconds for the condition.
+template <class Condition>
+bool eventually(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Suspends only once the controller has already woken it.
+class LateSleeper final : public Thread::cThread {
+public:
+    LateSleeper() : Thread::cThread(0, 0) {}
+    ~LateSleeper() override { stop(); }
+    void step() override
+    {
+        if (woken && passes == 0) {
+            Thread::suspendSelf();
+            ++passes;
+        }
+        Thread::cThread::step();
+    }
+    std::atomic<bool> woken{false};
+    std::atomic<int> passes{0};
+};
+
+TEST(CoreThread, AWakeBeforeTheWorkerSuspendsIsNotLost)
+{
+    LateSleeper thread;
+    ASSERT_TRUE(thread.start());
+    EXPECT_EQ(thread.wake(), 0u);
+    thread.woken = true;
+    EXPECT_TRUE(eventually([&] { return thread.passes == 1; }));
+    EXPECT_TRUE(thread.stop());
+}
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// A step that sleeps, as the tweak server's step waits on its sockets.
+class SlowStepThread final : public Thread::cThread {
+public:
+    SlowStepThread() : Thread::cThread(0, 0) {}
+    ~SlowStepThread() override { stop(); }
+    void step() override
+    {
+        ++steps;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Thread::cThread::step();
+    }
+    std::atomic<int> steps{0};
+};
+
+TEST(CoreThread, StopWaitsWithoutSpinning)
+{
+    SlowStepThread thread;
+    ASSERT_TRUE(thread.start());
+    ASSERT_TRUE(eventually([&] { return thread.steps > 0; }));
+    const double before = threadCpuSeconds();
+    EXPECT_TRUE(thread.stop());
+    EXPECT_LT(threadCpuSeconds() - before, 0.05) << "the stopping thread burnt the step's time";
+    EXPECT_EQ(thread.exitCode(), 1);
+}
+
+class SelfStoppingThread final : public Thread::cThread {
+public:
+    SelfStoppingThread() : Thread::cThread(0, 0) {}
+    ~SelfStoppingThread() override { stop(); }
+    void step() override
+    {
+        if (++steps == 3)
+            stoppedInside = stop();
+        Thread::cThread::step();
+    }
+    std::atomic<int> steps{0};
+    std::atomic<bool> stoppedInside{false};
+};
+
+TEST(CoreThread, AStopFromTheThreadsOwnStepEndsItAfterTheStep)
+{
+    SelfStoppingThread thread;
+    ASSERT_TRUE(thread.start());
+    EXPECT_TRUE(eventually([&] { return thread.exitCode() == 1; }));
+    EXPECT_TRUE(thread.stoppedInside);
+    EXPECT_EQ(thread.steps, 3);
+    EXPECT_TRUE(thread.stop());
+    EXPECT_FALSE(thread.isRunning());
+    EXPECT_EQ(thread.handle(), Thread::invalidHandle);
+}
+
+// The step works on members of the derived class, which the derived
+// destructor must outlive the thread.
+class MemberWorker final : public Thread::cThread {
+public:
+    MemberWorker() : Thread::cThread(0, 0), values(64, 1) {}
+    ~MemberWorker() override { stop(); }
+    void step() override
+    {
+        for (int& value : values)
+            value += 1;
+        ++steps;
+        Thread::cThread::step();
+    }
+    std::vector<int> values;
+    std::atomic<int> steps{0};
+};
+
+class CarelessWorker : public Thread::cThread {
+public:
+    CarelessWorker() : Thread::cThread(0, 0), values(64, 1) {}
+    void step() override
+    {
+        for (int& value : values)
+            value += 1;
+        Thread::cThread::step();
+    }
+    std::vector<int> values;
+};
+
+TEST(CoreThread, ARunningThreadIsStoppedBeforeItsDerivedPartIsDestroyed)
+{
+    for (int round = 0; round < 20; ++round) {
+        auto worker = std::make_unique<MemberWorker>();
+        ASSERT_TRUE(worker->start());
+        ASSERT_TRUE(eventually([&] { return worker->steps > 0; }));
+        worker.reset();
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto worker = std::make_unique<CarelessWorker>();
+            worker->start();
+            worker.reset();
+        },
+        "destroyed while its thread runs");
 }
 
 TEST(CoreThread, SuspendSelfOutsideACoreThreadReturns)

@@ -156,7 +156,7 @@ LazySaver::LazySaver(OssFactory* factory, OssWrapper<OssSaver>* owner, int block
 
 bool LazySaver::open(const char* name)
 {
-    mName[0] = '\0';
+    mName.clear();
     return MemSaver::open(name);
 }
 
@@ -170,15 +170,15 @@ void LazySaver::doOpen(const char* nativeName)
         setError(OSS_INVALID_ARGUMENT);
         return;
     }
-    ossCopyText(mName, nativeName, sizeof mName);
+    mName = nativeName;
 }
 
 bool LazySaver::sameAsFile()
 {
-    FileFinder finder(mName, 0, 0);
+    FileFinder finder(mName.c_str(), 0, 0);
     if (!finder.next(nullptr))
         return false;
-    Loader loader(mName, 0);
+    Loader loader(mName.c_str(), 0);
     if (!loader.stream() || loader.error() != OSS_OK || loader->bytesLeft() != totalSize())
         return false;
     uint8_t chunk[4096];
@@ -204,7 +204,7 @@ bool LazySaver::finishWrite(bool compare)
         return finishClose();
     }
     if (mError == OSS_OK && !mBlockFailed)
-        MemSaver::doOpen(mName);
+        MemSaver::doOpen(mName.c_str());
     if (mError != OSS_OK || mBlockFailed) {
         if (mError == OSS_OK)
             setError(OSS_OUT_OF_MEMORY);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "oss_buffer.h"
@@ -55,5 +56,5 @@ protected:
     bool sameAsFile();
     bool finishWrite(bool compare);
 
-    char mName[OSS_NAME_SIZE] = {};
+    std::string mName;
 };

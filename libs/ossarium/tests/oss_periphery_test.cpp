@@ -86,6 +86,7 @@ TEST_F(OssPeriphery, ChecksumSaverAppendsTheHash)
         Saver saver("sum(hash=5)|data|saved.bin");
         ASSERT_EQ(saver.error(), OSS_OK);
         saver->write(data.data(), int(data.size()));
+        EXPECT_TRUE(saver->close());
     }
     const Bytes file = osstest::readFile(path("saved.bin"));
     ASSERT_EQ(file.size(), data.size() + 4);
@@ -176,11 +177,13 @@ TEST_F(OssPeriphery, StdioBackEnd)
         Saver saver(name);
         ASSERT_EQ(saver.error(), OSS_OK) << name;
         saver->write("more\n", 5);
+        EXPECT_TRUE(saver->close());
     }
     EXPECT_EQ(osstest::readFile(path("log.txt")).size(), 16u);
     {
         Saver saver("std(a=0)|log.txt");
         saver->write("new\n", 4);
+        EXPECT_TRUE(saver->close());
     }
     int error = 0;
     EXPECT_EQ(readAll("std|log.txt", &error), (Bytes{'n', 'e', 'w', '\n'}));

@@ -167,6 +167,7 @@ TEST_F(OssStreams, SavingReplacesTheFileAndLeavesNoTemporary)
         saver->write("new", 3);
         // Until the close the old file stands.
         EXPECT_EQ(osstest::readFile(path("keep.txt")).size(), 12u);
+        EXPECT_TRUE(saver->close());
     }
     EXPECT_EQ(osstest::readFile(path("keep.txt")), (std::vector<uint8_t>{'n', 'e', 'w'}));
     EXPECT_EQ(osstest::run("ls -A '" + mDir + "'"), "keep.txt\n");

@@ -17,19 +17,63 @@ namespace {
 // interrupted calls are repeated.
 constexpr int kAttempts = 33;
 
+// Characters of the target's name kept in its temporary sibling's name.
+constexpr size_t kTemporaryNameRoom = 200;
+
+// The folder part of a path ("/" for a file in the root, "." for a bare name).
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return path.substr(0, slash == 0 ? 1 : slash);
+}
+
 bool parentExists(const char* path)
 {
-    const char* const slash = std::strrchr(path, '/');
-    if (!slash)
+    if (!std::strchr(path, '/'))
         return true;
-    char parent[OSS_NAME_SIZE + 64];
-    const size_t length = slash == path ? 1 : size_t(slash - path);
-    if (length >= sizeof parent)
-        return false;
-    std::memcpy(parent, path, length);
-    parent[length] = '\0';
     struct stat info;
-    return stat(parent, &info) == 0 && S_ISDIR(info.st_mode);
+    return stat(folderOf(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Follows symbolic links (also dangling ones) to the path of the file they
+// name; empty with errno set on a loop or an unreadable link.
+std::string resolveLinks(const char* path)
+{
+    std::string resolved = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info;
+        if (lstat(resolved.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return resolved;
+        std::string link(size_t(info.st_size > 0 ? info.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t length = readlink(resolved.c_str(), link.data(), link.size());
+        if (length < 0 || size_t(length) >= link.size()) {
+            if (length >= 0)
+                errno = ENAMETOOLONG;
+            return {};
+        }
+        link.resize(size_t(length));
+        if (link.empty() || link[0] == '/')
+            resolved = link;
+        else if (resolved.find('/') == std::string::npos)
+            resolved = link;
+        else
+            resolved = folderOf(resolved) + "/" + link;
+    }
+    errno = ELOOP;
+    return {};
+}
+
+// Makes a rename in the folder durable; file systems that cannot sync a
+// folder are not an error.
+void syncFolderOf(const std::string& path)
+{
+    const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    ::close(fd);
 }
 
 int openRetrying(const char* path, int flags, mode_t mode)
@@ -248,42 +292,58 @@ void WinFileSaver::discard()
         return;
     ::close(mFile);
     mFile = -1;
-    unlink(mTemporary);
+    unlink(mTemporary.c_str());
 }
 
 void WinFileSaver::doOpen(const char* nativeName)
 {
     discard();
-    ossCopyText(mTarget, nativeName, sizeof mTarget);
+    mTarget = resolveLinks(nativeName);
+    if (mTarget.empty()) {
+        setError(ossWinError(errno, nativeName));
+        return;
+    }
     struct stat info;
-    const bool exists = stat(mTarget, &info) == 0;
+    const bool exists = stat(mTarget.c_str(), &info) == 0;
     if (exists && S_ISDIR(info.st_mode)) {
         setError(OSS_ACCESS_DENIED);
         return;
     }
-    if (exists && access(mTarget, W_OK) != 0) {
-        setError(ossWinError(errno, mTarget));
+    if (exists && access(mTarget.c_str(), W_OK) != 0) {
+        setError(ossWinError(errno, mTarget.c_str()));
         return;
     }
-    const char* const slash = std::strrchr(mTarget, '/');
-    const int folderLength = slash ? int(slash - mTarget) + 1 : 0;
-    const char* const base = mTarget + folderLength;
+    const size_t slash = mTarget.rfind('/');
+    const size_t folderLength = slash == std::string::npos ? 0 : slash + 1;
+    if (mTarget.size() >= PATH_MAX || mTarget.size() - folderLength > NAME_MAX) {
+        // Found out now, not by the rename at the end of the writing.
+        setError(ossWinError(ENAMETOOLONG));
+        return;
+    }
     const mode_t mode = exists ? (info.st_mode & 07777) : 0666;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const unsigned tag = unsigned(getpid()) * 2654435761u ^ ++gTemporaryCounter ^
                              unsigned(clock()) * 40503u;
-        std::snprintf(mTemporary, sizeof mTemporary, "%.*s.%s.%08x~", folderLength, mTarget,
-                      base, tag);
-        mFile = openRetrying(mTemporary, O_WRONLY | O_CREAT | O_EXCL, mode);
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x~", tag);
+        // Cut the name part so the temporary fits where the target does.
+        mTemporary = mTarget.substr(0, folderLength) + "." +
+                     mTarget.substr(folderLength, kTemporaryNameRoom) + suffix;
+        mFile = openRetrying(mTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
         if (mFile >= 0 || errno != EEXIST)
             break;
     }
     if (mFile < 0) {
-        setError(ossWinError(errno, mTemporary));
+        setError(ossWinError(errno, mTemporary.c_str()));
         return;
     }
-    if (exists)
-        fchmod(mFile, mode);
+    if (!exists)
+        return;
+    // Owner first (it may clear set-id bits), then the mode. A user may
+    // only give the file to a group of their own, so try the group alone.
+    if (fchown(mFile, info.st_uid, info.st_gid) != 0)
+        (void)!fchown(mFile, uid_t(-1), info.st_gid);
+    fchmod(mFile, mode);
 }
 
 bool WinFileSaver::writeBlock(const uint8_t* data, int count)
@@ -321,13 +381,15 @@ void WinFileSaver::doClose()
     mFile = -1;
     if (::close(fd) != 0) {
         setError(ossWinError(errno));
-        unlink(mTemporary);
+        unlink(mTemporary.c_str());
         return;
     }
-    if (rename(mTemporary, mTarget) != 0) {
-        setError(ossWinError(errno, mTarget));
-        unlink(mTemporary);
+    if (rename(mTemporary.c_str(), mTarget.c_str()) != 0) {
+        setError(ossWinError(errno, mTarget.c_str()));
+        unlink(mTemporary.c_str());
+        return;
     }
+    syncFolderOf(mTarget);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "oss_buffer.h"
 #include "oss_finder.h"
@@ -57,7 +58,10 @@ protected:
 };
 
 // Writes to a hidden temporary sibling and renames it over the target only
-// when the close succeeds, so a failed save leaves the old file intact.
+// when the close succeeds, so a failed save leaves the old file intact. A
+// target that is a symbolic link is followed: the file it names is replaced
+// and the link stays. The old file's mode, owner and group are kept where
+// the process may set them.
 class WinFileSaver : public SingleBufferedSaver {
 public:
     WinFileSaver(OssFactory* factory, OssWrapper<OssSaver>* owner, int bufferSize);
@@ -71,8 +75,8 @@ protected:
     void discard();
 
     int mFile = -1;
-    char mTarget[OSS_NAME_SIZE] = {};
-    char mTemporary[OSS_NAME_SIZE + 32] = {};
+    std::string mTarget;
+    std::string mTemporary;
 };
 
 class WinFileFinder : public DirectoryFinder {

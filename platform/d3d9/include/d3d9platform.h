@@ -25,6 +25,10 @@ struct PresentedImage {
 using PresentFunction = std::function<void(const PresentedImage&)>;
 using ClientSizeFunction = std::function<void(int& width, int& height)>;
 
+// Why the last Direct3DCreate9 of this thread returned null (what of EGL or
+// OpenGL is missing); empty after a successful one.
+std::string creationFailure();
+
 // A new opaque window handle, unique in the process.
 HWND makeWindowHandle();
 

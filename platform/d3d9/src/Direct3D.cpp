@@ -2,11 +2,13 @@
 #include "Capabilities.h"
 #include "EglContext.h"
 #include "GLDevice.h"
+#include "d3d9platform.h"
 
 #include <GL/glcorearb.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace d3d9gl {
 
@@ -91,11 +93,21 @@ private:
 
 } // namespace d3d9gl
 
+namespace {
+thread_local std::string t_creationFailure;
+}
+
+std::string d3d9::creationFailure()
+{
+    return t_creationFailure;
+}
+
 IDirect3D9* Direct3DCreate9(UINT sdkVersion)
 {
     if (sdkVersion != D3D_SDK_VERSION) {
+        t_creationFailure = "the program was built for another SDK version";
         return nullptr;
     }
-    std::unique_ptr<d3d9gl::EglContext> context = d3d9gl::EglContext::create();
+    std::unique_ptr<d3d9gl::EglContext> context = d3d9gl::EglContext::create(t_creationFailure);
     return context ? new d3d9gl::Direct3D(std::move(context)) : nullptr;
 }

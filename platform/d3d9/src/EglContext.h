@@ -2,13 +2,15 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace d3d9gl {
 
 class EglContext {
 public:
-    // Null when no display or no 4.5 core context is available.
-    static std::unique_ptr<EglContext> create();
+    // Null when no display or no 4.5 core context is available; the reason
+    // then goes to failure.
+    static std::unique_ptr<EglContext> create(std::string& failure);
     ~EglContext();
     EglContext(const EglContext&) = delete;
     EglContext& operator=(const EglContext&) = delete;

@@ -112,6 +112,21 @@ bool isDepthFormat(D3DFORMAT format)
     return info && info->upload == Upload::Depth;
 }
 
+bool textureFits(const FormatInfo& info, uint32_t width, uint32_t height, uint32_t depth, uint32_t faces)
+{
+    uint64_t total = 0;
+    for (;;) {
+        total += uint64_t(rowPitch(info, width)) * rowCount(info, height) * depth * faces;
+        if (total > kMaxTextureBytes)
+            return false;
+        if (width == 1 && height == 1 && depth == 1)
+            return true;
+        width = width > 1 ? width / 2 : 1;
+        height = height > 1 ? height / 2 : 1;
+        depth = depth > 1 ? depth / 2 : 1;
+    }
+}
+
 size_t rowPitch(const FormatInfo& info, uint32_t width)
 {
     if (isCompressed(info)) {

@@ -39,6 +39,13 @@ bool isDepthFormat(D3DFORMAT format);
 size_t rowPitch(const FormatInfo& info, uint32_t width);
 uint32_t rowCount(const FormatInfo& info, uint32_t height);
 
+// The most memory one texture may take, all levels and faces together.
+constexpr uint64_t kMaxTextureBytes = uint64_t(1) << 30;
+
+// Whether a texture of that size, with its full chain of levels, stays
+// within kMaxTextureBytes; counted in 64 bits, so no size overflows.
+bool textureFits(const FormatInfo& info, uint32_t width, uint32_t height, uint32_t depth, uint32_t faces);
+
 // Converts one row of width texels of a ToRGBA8 or ToFloat format.
 void convertRowToRGBA8(const FormatInfo& info, const uint8_t* source, uint8_t* target, uint32_t width);
 void convertRowToFloat(const FormatInfo& info, const uint8_t* source, float* target, uint32_t width);

@@ -36,7 +36,8 @@ uint32_t floatBits(float value)
 
 GLDevice* GLDevice::create(IDirect3D9* direct3d, HWND window, D3DPRESENT_PARAMETERS* parameters)
 {
-    std::unique_ptr<EglContext> context = EglContext::create();
+    std::string failure;
+    std::unique_ptr<EglContext> context = EglContext::create(failure);
     if (!context) {
         return nullptr;
     }
@@ -388,6 +389,12 @@ HRESULT GLDevice::GetBackBuffer(UINT swapChain, UINT index, DWORD, IDirect3DSurf
 
 namespace {
 
+// Checked before anything is allocated, so a huge request fails cleanly.
+HRESULT checkTextureMemory(D3DFORMAT format, UINT width, UINT height, UINT depth, UINT faces)
+{
+    return textureFits(*findFormat(format), width, height, depth, faces) ? D3D_OK : E_OUTOFMEMORY;
+}
+
 template <typename Object>
 HRESULT finish(Object* object, bool created, Object** out)
 {
@@ -423,6 +430,9 @@ HRESULT GLDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usag
     if (!texture || !textureArgumentsValid(width, height, 1, usage, format, pool)) {
         return D3DERR_INVALIDCALL;
     }
+    if (const HRESULT memory = checkTextureMemory(format, width, height, 1, 1); FAILED(memory)) {
+        return memory;
+    }
     auto* storage = new TextureStorage(this, textureTarget(D3DRTYPE_TEXTURE), format, findFormat(format), width,
                                        height, 1, levels, usage, pool);
     auto* object = new GLTexture(this, storage);
@@ -436,6 +446,9 @@ HRESULT GLDevice::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT 
         !textureArgumentsValid(width, height, depth, usage, format, pool)) {
         return D3DERR_INVALIDCALL;
     }
+    if (const HRESULT memory = checkTextureMemory(format, width, height, depth, 1); FAILED(memory)) {
+        return memory;
+    }
     auto* storage = new TextureStorage(this, textureTarget(D3DRTYPE_VOLUMETEXTURE), format, findFormat(format), width,
                                        height, depth, levels, usage, pool);
     auto* object = new GLVolumeTexture(this, storage);
@@ -447,6 +460,9 @@ HRESULT GLDevice::CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D
 {
     if (!texture || !textureArgumentsValid(edgeLength, edgeLength, 1, usage, format, pool)) {
         return D3DERR_INVALIDCALL;
+    }
+    if (const HRESULT memory = checkTextureMemory(format, edgeLength, edgeLength, 1, 6); FAILED(memory)) {
+        return memory;
     }
     auto* storage = new TextureStorage(this, textureTarget(D3DRTYPE_CUBETEXTURE), format, findFormat(format),
                                        edgeLength, edgeLength, 1, levels, usage, pool);
@@ -480,6 +496,9 @@ HRESULT GLDevice::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, 
     if (!surface || !textureArgumentsValid(width, height, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT)) {
         return D3DERR_INVALIDCALL;
     }
+    if (const HRESULT memory = checkTextureMemory(format, width, height, 1, 1); FAILED(memory)) {
+        return memory;
+    }
     auto* storage = new TextureStorage(this, GL_TEXTURE_2D, format, findFormat(format), width, height, 1, 1,
                                        D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT);
     auto* object = new GLSurface(this, storage);
@@ -492,6 +511,9 @@ HRESULT GLDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT f
     if (!surface || !textureArgumentsValid(width, height, 1, D3DUSAGE_DEPTHSTENCIL, format, D3DPOOL_DEFAULT)) {
         return D3DERR_INVALIDCALL;
     }
+    if (const HRESULT memory = checkTextureMemory(format, width, height, 1, 1); FAILED(memory)) {
+        return memory;
+    }
     auto* storage = new TextureStorage(this, GL_TEXTURE_2D, format, findFormat(format), width, height, 1, 1,
                                        D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT);
     auto* object = new GLSurface(this, storage);
@@ -503,6 +525,9 @@ HRESULT GLDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT
 {
     if (!surface || pool == D3DPOOL_MANAGED || !textureArgumentsValid(width, height, 1, 0, format, pool)) {
         return D3DERR_INVALIDCALL;
+    }
+    if (const HRESULT memory = checkTextureMemory(format, width, height, 1, 1); FAILED(memory)) {
+        return memory;
     }
     auto* storage = new TextureStorage(this, GL_TEXTURE_2D, format, findFormat(format), width, height, 1, 1, 0, pool);
     auto* object = new GLSurface(this, storage);

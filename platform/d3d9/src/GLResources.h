@@ -289,6 +289,13 @@ template <typename Interface>
 class GLShader final : public Counted<Interface>, public DeviceObject {
 public:
     GLShader(GLDevice* device, const DWORD* function) : DeviceObject(device, false), stage_(device, function) {}
+    // The program goes with the last reference (an orphaned shader freed it
+    // when its device went).
+    ~GLShader() override
+    {
+        makeCurrent();
+        stage_.freeGL();
+    }
     ProgramStage& stage() { return stage_; }
     HRESULT GetDevice(IDirect3DDevice9** device) override { return deviceOf(device); }
     HRESULT GetFunction(void* data, UINT* size) override;

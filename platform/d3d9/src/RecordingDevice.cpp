@@ -333,6 +333,12 @@ bool validTexture(UINT width, UINT height, UINT depth, D3DFORMAT format)
            depth <= kMaxSize;
 }
 
+// Checked before the levels' memory is allocated.
+HRESULT checkTextureMemory(D3DFORMAT format, UINT width, UINT height, UINT depth, UINT faces)
+{
+    return textureFits(*findFormat(format), width, height, depth, faces) ? D3D_OK : E_OUTOFMEMORY;
+}
+
 // Binding slots hold no references: the recorder only logs.
 class Recorder final : public Counted<d3d9::RecordingDevice>, public DeviceLoss {
 public:
@@ -444,6 +450,9 @@ public:
         if (!texture || !validTexture(w, h, 1, format)) {
             return D3DERR_INVALIDCALL;
         }
+        if (const HRESULT memory = checkTextureMemory(format, w, h, 1, 1); FAILED(memory)) {
+            return memory;
+        }
         *texture = new Texture(this, Levels(format, w, h, 1, levels, 1, usage, pool), pool);
         return D3D_OK;
     }
@@ -454,6 +463,9 @@ public:
         if (!texture || !validTexture(w, h, d, format)) {
             return D3DERR_INVALIDCALL;
         }
+        if (const HRESULT memory = checkTextureMemory(format, w, h, d, 1); FAILED(memory)) {
+            return memory;
+        }
         *texture = new VolumeTexture(this, Levels(format, w, h, d, levels, 1, usage, pool), pool);
         return D3D_OK;
     }
@@ -463,6 +475,9 @@ public:
         log("CreateCubeTexture", edge, levels, usage, format, pool);
         if (!texture || !validTexture(edge, edge, 1, format)) {
             return D3DERR_INVALIDCALL;
+        }
+        if (const HRESULT memory = checkTextureMemory(format, edge, edge, 1, 6); FAILED(memory)) {
+            return memory;
         }
         *texture = new CubeTexture(this, Levels(format, edge, edge, 1, levels, 6, usage, pool), pool);
         return D3D_OK;

@@ -1,6 +1,9 @@
 // The OpenGL device without programs, and the recording device.
 #include "d3d9platform.h"
+#include "d3d9shaderblob.h"
 
+#define GL_GLEXT_PROTOTYPES
+#include <GL/glcorearb.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -150,6 +153,65 @@ TEST_F(D3d9Device, SimulatedLossRunsTheRecoveryPath)
     D3DVIEWPORT9 viewport{};
     device->GetViewport(&viewport);
     EXPECT_EQ(viewport.Width, 128u);
+}
+
+// Sides within limits, total far beyond: refused before anything is
+// allocated, as running out of memory.
+TEST_F(D3d9Device, HugeTexturesFailAsOutOfMemory)
+{
+    Ref<IDirect3DVolumeTexture9> volume;
+    const HRESULT huge = device->CreateVolumeTexture(8192, 8192, 8192, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume,
+                                                     nullptr);
+    EXPECT_TRUE(huge == E_OUTOFMEMORY || huge == D3DERR_OUTOFVIDEOMEMORY) << std::hex << huge;
+    EXPECT_EQ(volume.p, nullptr);
+    Ref<IDirect3DCubeTexture9> cube;
+    const HRESULT hugeCube = device->CreateCubeTexture(8192, 0, 0, D3DFMT_A32B32G32R32F, D3DPOOL_MANAGED, &cube, nullptr);
+    EXPECT_TRUE(hugeCube == E_OUTOFMEMORY || hugeCube == D3DERR_OUTOFVIDEOMEMORY) << std::hex << hugeCube;
+    EXPECT_EQ(device->CreateVolumeTexture(16, 16, 16, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume, nullptr), D3D_OK);
+
+    Ref<IDirect3D9> recording;
+    recording.p = d3d9::createRecordingDirect3D();
+    Ref<IDirect3DDevice9> recorder;
+    D3DPRESENT_PARAMETERS pp = parameters(16, 16);
+    ASSERT_EQ(recording->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING, &pp, &recorder),
+              D3D_OK);
+    Ref<IDirect3DVolumeTexture9> recorded;
+    EXPECT_EQ(recorder->CreateVolumeTexture(8192, 8192, 8192, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &recorded,
+                                            nullptr),
+              E_OUTOFMEMORY);
+}
+
+// Counts the program names in use among the first few thousand.
+int liveProgramCount()
+{
+    int count = 0;
+    for (GLuint name = 1; name < 4096; ++name) {
+        count += glIsProgram(name) ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(D3d9Device, ReleasedShadersFreeTheirPrograms)
+{
+    d3d9gl::ShaderBlob blob;
+    blob.version = D3DVS_VERSION(2, 0);
+    blob.glsl = "#version 450\n"
+                "out gl_PerVertex { vec4 gl_Position; };\n"
+                "void main() { gl_Position = vec4(0.0, 0.0, 0.0, 1.0); }\n";
+    const std::vector<DWORD> function = d3d9gl::encodeShaderBlob(blob);
+
+    Ref<IDirect3DVertexShader9> first;
+    ASSERT_EQ(device->CreateVertexShader(function.data(), &first), D3D_OK);
+    const int before = liveProgramCount();
+    ASSERT_GE(before, 1);
+    for (int i = 0; i < 50; ++i) {
+        Ref<IDirect3DVertexShader9> shader;
+        ASSERT_EQ(device->CreateVertexShader(function.data(), &shader), D3D_OK);
+    }
+    // Creating makes the device's context current on this thread.
+    Ref<IDirect3DVertexShader9> last;
+    ASSERT_EQ(device->CreateVertexShader(function.data(), &last), D3D_OK);
+    EXPECT_EQ(liveProgramCount(), before + 1);
 }
 
 TEST(D3d9Recording, LogsCallsWithArguments)

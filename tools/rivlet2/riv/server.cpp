@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,12 +27,24 @@ constexpr int maxMessagesPerPass = 64;
 Server::Server(int capacity) : m_capacity(std::max(0, capacity))
 {
     m_sessions.reserve(std::size_t(m_capacity));
+    m_interruptFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
 Server::~Server()
 {
     if (m_listenSocket >= 0)
         ::close(m_listenSocket);
+    if (m_interruptFd >= 0)
+        ::close(m_interruptFd);
+}
+
+void Server::interrupt()
+{
+    if (m_interruptFd < 0)
+        return;
+    const std::uint64_t one = 1;
+    while (::write(m_interruptFd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
 }
 
 bool Server::addSession(Session* session)
@@ -101,15 +115,20 @@ int Server::port() const
 
 void Server::poll(int seconds, bool wait)
 {
-    pollfd entries[maxPolledSockets];
-    Session* owners[maxPolledSockets];
+    pollfd entries[maxPolledSockets + 1];
+    Session* owners[maxPolledSockets + 1];
     int count = 0;
+    if (m_interruptFd >= 0) {
+        entries[count] = {m_interruptFd, POLLIN, 0};
+        owners[count++] = nullptr;
+    }
+    const int firstSocket = count;
     if (m_listenSocket >= 0) {
         entries[count] = {m_listenSocket, POLLIN, 0};
         owners[count++] = nullptr;
     }
     for (Session* session : m_sessions) {
-        if (count == maxPolledSockets || !session->isConnected())
+        if (count == firstSocket + maxPolledSockets || !session->isConnected())
             continue;
         const int socket = session->socketSide()->socket();
         const bool duplicate = std::any_of(entries, entries + count, [socket](const pollfd& entry) {
@@ -128,8 +147,10 @@ void Server::poll(int seconds, bool wait)
     const int timeoutMs = !wait || buffered ? 0 : seconds <= 0 ? -1 : seconds * 1000;
     if (::poll(entries, nfds_t(count), timeoutMs) < 0 && !buffered)
         return;
+    if (firstSocket > 0 && entries[0].revents != 0)
+        return;
 
-    for (int i = 0; i < count; ++i) {
+    for (int i = firstSocket; i < count; ++i) {
         const bool ready = entries[i].revents != 0 || (owners[i] && owners[i]->socketSide()->hasBufferedInput());
         if (!ready)
             continue;
@@ -153,6 +174,7 @@ void Server::accept()
     }
     SessionPrivateBase* side = (*free)->socketSide();
     side->setTimeouts(m_timeouts);
+    side->setInterrupt(m_interruptFd);
     side->attach(socket);
     (*free)->onConnect();
 }

@@ -33,6 +33,10 @@ public:
     // accepts a pending connection and reads the readable sessions.
     void poll(int seconds, bool wait);
 
+    // Wakes a poll and any session waiting inside a message, now and from
+    // now on: the owner is stopping. Safe from any thread.
+    void interrupt();
+
     // The port actually listened on; 0 when not listening.
     int port() const;
     // Applies to sessions connected from now on.
@@ -48,6 +52,7 @@ private:
     int m_capacity;
     std::vector<Session*> m_sessions;
     int m_listenSocket = -1;
+    int m_interruptFd = -1; // readable once interrupted
     bool m_started = false;
     Timeouts m_timeouts;
 };

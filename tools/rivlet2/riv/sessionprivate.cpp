@@ -599,13 +599,15 @@ int SessionPrivate::receiveInto(bool insideMessage)
     }
 }
 
+// False on a time-out, an error or an interrupt (the server is stopping).
 bool SessionPrivate::waitFor(short events, int timeoutMs) const
 {
-    pollfd entry{m_socket, events, 0};
+    pollfd entries[2] = {{m_socket, events, 0}, {interruptFd(), POLLIN, 0}};
+    const nfds_t count = interruptFd() >= 0 ? 2 : 1;
     for (;;) {
-        const int ready = ::poll(&entry, 1, timeoutMs);
+        const int ready = ::poll(entries, count, timeoutMs);
         if (ready > 0)
-            return true;
+            return count == 1 || entries[1].revents == 0;
         if (ready == 0 || errno != EINTR)
             return false;
     }

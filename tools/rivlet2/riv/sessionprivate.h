@@ -58,6 +58,10 @@ public:
     Session& session() const { return m_session; }
     void setTimeouts(const Timeouts& timeouts) { m_timeouts = timeouts; }
     const Timeouts& timeouts() const { return m_timeouts; }
+    // A descriptor that turns readable when the server stops; waits inside
+    // a message end then. -1: none.
+    void setInterrupt(int fd) { m_interruptFd = fd; }
+    int interruptFd() const { return m_interruptFd; }
 
 protected:
     // Forgets what an earlier connection left behind.
@@ -76,6 +80,7 @@ private:
     Session& m_session;
     char m_prefix[maxPathLength + 1] = {};
     Timeouts m_timeouts;
+    int m_interruptFd = -1;
     Clock::time_point m_messageDeadline{};
     bool m_insideMessage = false;
 };

@@ -206,6 +206,15 @@ void RServerThread::step()
     Thread::yield();
 }
 
+bool RServerThread::stop()
+{
+    if (isRunning()) {
+        if (RIV::Server* network = RServer::serverState().network.get())
+            network->interrupt();
+    }
+    return Thread::cThread::stop();
+}
+
 int startTweakServer()
 {
     // Registered before the thread starts, which reads the list from then on.

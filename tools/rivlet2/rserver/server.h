@@ -60,7 +60,11 @@ public:
     static constexpr int stackSize = 8192;
 
     RServerThread() : Thread::cThread(stackSize, 0) {}
+    ~RServerThread() override { stop(); }
     void step() override;
+    // Interrupts the network's waits first, so the step ends promptly even
+    // while a client is in the middle of a message.
+    bool stop() override;
 };
 
 // Five sessions on TCP port 100 (the environment variable RIVLET_PORT

@@ -207,6 +207,25 @@ TEST_F(Rivlet2ServerThreadTest, AClientConnectingDuringStartUpIsServed)
     EXPECT_GE(RServer::tweakChangeCount(), 1);
 }
 
+// The server thread waits inside the half-sent message (five seconds per
+// character); stopping wakes that wait instead of outlasting it.
+TEST_F(Rivlet2ServerThreadTest, StopWakesAReadWaitingInsideAMessage)
+{
+    ASSERT_EQ(RServer::start(5, true, 0, RIV::Timeouts{5000, 5000, 10000}), 0);
+    TweakClient halfway(RServer::listeningPort());
+    ASSERT_TRUE(halfway.send("L''\n"));
+    ASSERT_EQ(halfway.readUntil("D''").back(), "D''");
+    ASSERT_TRUE(halfway.send("S'n"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    const auto before = Clock::now();
+    RServer::stop();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before);
+    EXPECT_LT(took.count(), 2000);
+    EXPECT_EQ(RServer::thread(), nullptr);
+    EXPECT_TRUE(halfway.waitForClose(1000));
+}
+
 // Five clients set and list for a bounded time while a reader thread reads
 // the variables as the program does.
 TEST_F(Rivlet2ServerThreadTest, LoadOfFiveClientsAndAReader)

@@ -2,16 +2,22 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <pthread.h>
 #include <sched.h>
 
 namespace Thread {
 
-// Shared between a cThread and its worker.
+// Shared between a cThread and its worker. The fields under the lock are the
+// suspend/resume and stop handshakes; the worker-only ones are touched by
+// the worker alone.
 struct ThreadControl {
     std::mutex lock;
-    std::condition_variable resumed;
+    std::condition_variable changed;
     std::uint32_t suspendCount = 0;
+    bool wakePending = false;
+    bool stopRequested = false;
     std::atomic<int> exitCode{stillActive};
     int priority = 0;
     bool exitRequested = false; // worker only
@@ -37,8 +43,10 @@ std::uint32_t resumeControl(ThreadControl& control)
 {
     const std::lock_guard<std::mutex> guard(control.lock);
     const std::uint32_t previous = control.suspendCount;
-    if (previous > 0 && --control.suspendCount == 0)
-        control.resumed.notify_all();
+    if (previous == 0)
+        control.wakePending = true;
+    else if (--control.suspendCount == 0)
+        control.changed.notify_all();
     return previous;
 }
 
@@ -48,8 +56,15 @@ cThread::cThread(int stackSize, int priority) : cThreadBase(stackSize, priority)
 
 cThread::~cThread()
 {
-    if (m_running)
-        stop();
+    if (!m_running)
+        return;
+    if (m_control && t_current != m_control.get() && m_control->exitCode != stillActive) {
+        // The thread ended itself (a stop from its own step): only collect it.
+        pthread_join(m_control->thread, nullptr);
+        return;
+    }
+    std::fputs("Thread: destroyed while its thread runs; stop it in the most-derived destructor\n", stderr);
+    std::abort();
 }
 
 void* cThread::entry(void* argument)
@@ -60,7 +75,9 @@ void* cThread::entry(void* argument)
     while (!control->exitRequested)
         self->step();
     t_current = nullptr;
+    const std::lock_guard<std::mutex> guard(control->lock);
     control->exitCode = control->requestedExitCode;
+    control->changed.notify_all();
     return nullptr;
 }
 
@@ -111,14 +128,18 @@ bool cThread::stop()
 {
     if (!m_running)
         return true;
-    int code = stillActive;
-    do {
-        m_stopRequested = true;
-        resume();
-        yield();
-        code = exitCode();
-    } while (code == stillActive);
-    pthread_join(m_control->thread, nullptr);
+    ThreadControl& control = *m_control;
+    m_stopRequested = true;
+    {
+        // Wakes a worker suspended in suspendSelf and keeps it from
+        // suspending again.
+        const std::lock_guard<std::mutex> guard(control.lock);
+        control.stopRequested = true;
+        control.changed.notify_all();
+    }
+    if (t_current == &control)
+        return true;
+    pthread_join(control.thread, nullptr);
     m_handle = invalidHandle;
     m_running = false;
     m_stopRequested = false;
@@ -197,14 +218,17 @@ void suspendSelf()
     ThreadControl* const control = t_current;
     if (!control)
         return;
-    std::uint32_t previous;
-    {
-        std::unique_lock<std::mutex> guard(control->lock);
-        previous = control->suspendCount++;
-        control->resumed.wait(guard, [control] { return control->suspendCount == 0; });
+    std::unique_lock<std::mutex> guard(control->lock);
+    if (control->wakePending) {
+        control->wakePending = false;
+        return;
     }
-    if (previous > 1)
-        resumeControl(*control);
+    if (control->stopRequested)
+        return;
+    ++control->suspendCount;
+    control->changed.wait(guard, [control] { return control->suspendCount == 0 || control->stopRequested; });
+    control->suspendCount = 0;
+    control->wakePending = false;
 }
 
 } // namespace Thread

@@ -47,16 +47,25 @@ struct ThreadControl;
 class cThread : public cThreadBase {
 public:
     cThread(int stackSize, int priority);
-    // A running thread must be stopped before its object is destroyed; the
-    // destructor stops it as a last resort.
+    // A running thread must be stopped before the derived part of its object
+    // is destroyed: a class whose step uses its own members stops the thread
+    // in its own destructor (and is final, so no class derives further). By
+    // the time this destructor runs the step could only reach destroyed
+    // members, so a thread found running here ends the process with a
+    // message instead.
     ~cThread() override;
 
     // The default step: ends the thread (exit code 1) when a stop was
     // requested, else yields. Derived steps end the same way.
     void step() override;
     bool start() override;
+    // Asks the step to end the thread and waits for it to end. Called from
+    // the thread's own step it only asks, and returns: the thread ends after
+    // that step, and a later stop (or the owner's) collects it.
     bool stop() override;
-    // The previous suspend count, or resumeFailed without a thread.
+    // The previous suspend count, or resumeFailed without a thread. A resume
+    // that finds the worker not suspended is kept, so the worker's next
+    // suspendSelf returns at once: a wake is never lost.
     std::uint32_t resume() override;
     std::uint32_t wake() override;
 
@@ -115,8 +124,9 @@ void yield();
 Handle currentThread();
 // The stored priority of the calling cThread, 0 (normal) elsewhere.
 int currentPriority();
-// Suspends the calling cThread until it is resumed; returns at once on a
-// thread that no cThread started.
+// Suspends the calling cThread until it is resumed or asked to stop; returns
+// at once when a resume arrived since the last suspend, when a stop was
+// asked, and on a thread that no cThread started.
 void suspendSelf();
 
 } // namespace Thread
