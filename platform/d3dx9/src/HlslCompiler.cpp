@@ -437,7 +437,8 @@ std::string disassembleSpirv(const std::vector<uint32_t>& words)
     return listing;
 }
 
-CompiledShader compileHlsl(std::string_view source, std::string_view entryPoint, std::string_view profileText)
+CompiledShader compileHlsl(std::string_view source, std::string_view entryPoint, std::string_view profileText,
+                           const SamplerTypes& samplerTypes)
 {
     CompiledShader result;
     Profile profile;
@@ -449,7 +450,7 @@ CompiledShader compileHlsl(std::string_view source, std::string_view entryPoint,
         result.messages = "error: profile " + std::string(profileText) + " is below 2_0 and not supported\n";
         return result;
     }
-    DialectResult dialect = rewriteHlsl(source, profile.vertex);
+    DialectResult dialect = rewriteHlsl(source, profile.vertex, samplerTypes);
     if (!dialect.messages.empty()) {
         result.messages = dialect.messages;
         return result;
