@@ -6,9 +6,7 @@
 
 #include "malvor/Malvor.h"
 #include "malvor/MalvorWitnesses.h"
-#include "malvor/StatementList.h"
-#include "malvor/Witness.h"
-#include "malvor/WitnessInfo.h"
+#include "malvor/witness/general/GeneralWitnesses.h"
 #include "oss_factory.h"
 #include "win/oss_winfile.h"
 
@@ -24,20 +22,6 @@ namespace shadertest {
 
 namespace {
 
-// Runs its block while the script compiles, when the interpreter allows it.
-class InterfaceWitness : public Witness {
-public:
-    explicit InterfaceWitness(Malvor& owner) : Witness(owner) {}
-    const char* name() const override { return "interface"; }
-    void compileBlock(std::shared_ptr<StatementList>& block) override
-    {
-        if (owner.runInterfaceBlocks && block) {
-            runBlock(block.get());
-        }
-    }
-    void execute(StatementList*) override {}
-};
-
 std::string& folder()
 {
     static std::string path;
@@ -51,10 +35,7 @@ Malvor* makeInterpreter()
     auto* const interpreter = new Malvor("", nullptr, false);
     interpreter->runInterfaceBlocks = true;
     registerMalvorWitnesses(*interpreter);
-    if (!interpreter->findWitness(StringToken("interface"))) {
-        interpreter->registerWitness(WitnessInfo(*interpreter, "interface", "runs its block while compiling",
-                                                 "system", "", "", true, false, createWitness<InterfaceWitness>));
-    }
+    registerGeneralWitnesses(*interpreter);
     return interpreter;
 }
 
