@@ -35,10 +35,12 @@ namespace {
 
 std::map<int32_t, Shader*>* shaderRegistry = nullptr;
 
+// Never destroyed at exit: combinations leave the losable-resource list,
+// which may be gone by then. destroyShaderRegistries empties it.
 std::map<ShaderKey, std::unique_ptr<ShaderCombo>>& comboCache()
 {
-    static std::map<ShaderKey, std::unique_ptr<ShaderCombo>> cache;
-    return cache;
+    static auto* const cache = new std::map<ShaderKey, std::unique_ptr<ShaderCombo>>;
+    return *cache;
 }
 
 struct Binding {

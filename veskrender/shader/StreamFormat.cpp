@@ -27,10 +27,11 @@ struct DeclarationLess {
     }
 };
 
+// Never destroyed at exit, like the combination cache.
 std::map<VertexDeclaration, std::unique_ptr<StreamFormat>, DeclarationLess>& formatRegistry()
 {
-    static std::map<VertexDeclaration, std::unique_ptr<StreamFormat>, DeclarationLess> registry;
-    return registry;
+    static auto* const registry = new std::map<VertexDeclaration, std::unique_ptr<StreamFormat>, DeclarationLess>;
+    return *registry;
 }
 
 StreamFormat* currentFormat = nullptr;
