@@ -5,6 +5,7 @@
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
+#include <spirv-tools/optimizer.hpp>
 #include <spirv-tools/libspirv.h>
 #include <spirv_cross/spirv_cross_c.h>
 
@@ -376,6 +377,35 @@ void initialiseGlslang()
     std::call_once(once, [] { glslang::InitializeProcess(); });
 }
 
+// HLSL needs the legalisation passes (inlining, copy propagation through
+// local structures). glslang's own optimizer setting adds its performance
+// passes, whose duplicate-type merge lets a copy between two structures of
+// equal members stand in the SPIR-V; GLSL then refuses the assignment.
+bool legalize(std::vector<uint32_t>& spirv, std::string& messages)
+{
+    spvtools::Optimizer optimizer(SPV_ENV_UNIVERSAL_1_0);
+    optimizer.SetMessageConsumer([&messages](spv_message_level_t level, const char*, const spv_position_t&,
+                                             const char* text) {
+        if (level <= SPV_MSG_ERROR) {
+            messages += std::string("error: ") + text + "\n";
+        }
+    });
+    optimizer.RegisterLegalizationPasses();
+    // glslang's output is not valid SPIR-V before legalisation (an empty
+    // input structure is not listed as an interface, for one).
+    spvtools::OptimizerOptions options;
+    options.set_run_validator(false);
+    std::vector<uint32_t> legal;
+    if (!optimizer.Run(spirv.data(), spirv.size(), &legal, options) || legal.empty()) {
+        if (messages.empty()) {
+            messages = "error: the program cannot be legalised\n";
+        }
+        return false;
+    }
+    spirv = std::move(legal);
+    return true;
+}
+
 bool compileToSpirv(const std::string& text, std::string_view entryPoint, bool vertex, std::vector<uint32_t>& spirv,
                     std::string& messages)
 {
@@ -412,10 +442,13 @@ bool compileToSpirv(const std::string& text, std::string_view entryPoint, bool v
     }
     spv::SpvBuildLogger logger;
     glslang::SpvOptions options;
-    options.disableOptimizer = false;
+    options.disableOptimizer = true;
     glslang::GlslangToSpv(*program.getIntermediate(stage), spirv, &logger, &options);
     messages += logger.getAllMessages();
-    return messages.empty() && !spirv.empty();
+    if (!messages.empty() || spirv.empty()) {
+        return false;
+    }
+    return legalize(spirv, messages);
 }
 
 } // namespace
