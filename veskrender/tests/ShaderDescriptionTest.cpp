@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "veskrender/shader/LoadShader.h"
+#include "veskrender/shader/ShaderInput.h"
 #include "veskrender/shader/ShaderRegistry.h"
 
 #include "Core/Debug.h"
@@ -304,6 +305,63 @@ TEST_F(ShaderDescriptions, MalformedFilesFailWithTheirMessage)
         EXPECT_EQ(lastBoxText.rfind("Shader Error: Error loading shaders|cases/case.shader\n\n", 0), 0u) << lastBoxText;
         EXPECT_NE(lastBoxText.find(message), std::string::npos) << lastBoxText;
     }
+}
+
+// Every cut of a good file and a run of seeded junk either loads or fails
+// with a message; none crashes or hangs.
+TEST_F(ShaderDescriptions, CutAndJunkFilesNeverCrash)
+{
+    const std::string good = shadertest::readTextFile(std::string(VESK_TESTDATA_DIR) + "/shaders/alphatexture.shader");
+    ASSERT_GT(good.size(), 100u);
+    for (size_t length = 0; length < good.size(); length += 7) {
+        const auto shader = load(good.substr(0, length), true);
+        EXPECT_TRUE(shader->name == 0 || text(shader->name) == "alphatexture") << length;
+        EXPECT_EQ(shader->name == 0, !lastBoxText.empty()) << length;
+        lastBoxText.clear();
+    }
+    uint32_t seed = 12345;
+    const std::string alphabet = "vsp(),_120 \n\t$=[]{}interface#/*\"'x";
+    for (int round = 0; round < 40; ++round) {
+        std::string junk = round % 2 ? std::string(named) : std::string();
+        for (int i = 0; i < 60; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            junk += round % 3 ? alphabet[(seed >> 16) % alphabet.size()] : static_cast<char>(seed >> 24);
+        }
+        const auto shader = load(junk, false);
+        (void)shader;
+    }
+}
+
+// Messages longer than the old fixed 16 KiB buffer reach the box whole.
+TEST_F(ShaderDescriptions, LongMessagesAreKeptWhole)
+{
+    const std::string version(20000, '9');
+    const auto shader = load(std::string(named) + "vs " + version + "\nx\n", true);
+    EXPECT_EQ(shader->name, 0);
+    EXPECT_NE(lastBoxText.find("unknown shader version '" + version + "'"), std::string::npos);
+}
+
+TEST_F(ShaderDescriptions, IncludeLoopsStopWithAMessage)
+{
+    writeShaderFile("cases/loop_a.hlsl", "float a;\ninclude loop_b.hlsl\n");
+    writeShaderFile("cases/loop_b.hlsl", "float b;\ninclude loop_a.hlsl\n");
+    const auto shader = load(std::string(named) + "ps 2_0\ninclude loop_a.hlsl\n", true);
+    EXPECT_EQ(shader->name, 0);
+    EXPECT_NE(lastBoxText.find("includes seem to be endlessly recursing"), std::string::npos) << lastBoxText;
+}
+
+TEST_F(ShaderDescriptions, VerticesWithoutChannelsTakeDefaults)
+{
+    const auto shader = load("interface() {\n $name = t\n $vertex = [a, b, c]\n $a = [1]\n $b = [3]\n"
+                             " $c = [2, tangent=true]\n}\n");
+    ASSERT_EQ(text(shader->name), "t");
+    const int stride = 4 * (1 + 3 + 2 + 3 + 3);
+    std::vector<float> vertices(static_cast<size_t>(stride / 4) * 2, -5.0f);
+    auto* const bytes = reinterpret_cast<unsigned char*>(vertices.data());
+    shader->writeVertices(nullptr, nullptr, nullptr, ShaderInput(), 2, bytes, bytes, stride);
+    const std::vector<float> one = {1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::vector<float>(vertices.begin(), vertices.begin() + 12), one);
+    EXPECT_EQ(std::vector<float>(vertices.begin() + 12, vertices.end()), one);
 }
 
 TEST_F(ShaderDescriptions, LoadShadersRegistersTheFixtureFolders)

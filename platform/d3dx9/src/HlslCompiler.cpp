@@ -381,8 +381,58 @@ void initialiseGlslang()
 // local structures). glslang's own optimizer setting adds its performance
 // passes, whose duplicate-type merge lets a copy between two structures of
 // equal members stand in the SPIR-V; GLSL then refuses the assignment.
+// glslang leaves an input or output variable of an empty structure out of
+// the entry point's interface list, which the validator refuses; list every
+// global input and output variable there (legalisation removes unused ones).
+void listInterfaceVariables(std::vector<uint32_t>& spirv)
+{
+    constexpr uint32_t opEntryPoint = 15;
+    constexpr uint32_t opVariable = 59;
+    constexpr uint32_t storageInput = 1;
+    constexpr uint32_t storageOutput = 3;
+    std::vector<uint32_t> variables;
+    size_t entryPoint = 0;
+    for (size_t i = 5; i < spirv.size();) {
+        const uint32_t words = spirv[i] >> 16;
+        const uint32_t opcode = spirv[i] & 0xFFFF;
+        if (words == 0 || i + words > spirv.size()) {
+            return;
+        }
+        if (opcode == opEntryPoint && entryPoint == 0) {
+            entryPoint = i;
+        } else if (opcode == opVariable && words >= 4 &&
+                   (spirv[i + 3] == storageInput || spirv[i + 3] == storageOutput)) {
+            variables.push_back(spirv[i + 2]);
+        }
+        i += words;
+    }
+    if (entryPoint == 0) {
+        return;
+    }
+    const uint32_t words = spirv[entryPoint] >> 16;
+    size_t interfaceStart = entryPoint + 3;
+    while (interfaceStart < entryPoint + words && (spirv[interfaceStart] >> 24) != 0) {
+        ++interfaceStart; // the name's words, up to the one holding its terminator
+    }
+    ++interfaceStart;
+    std::vector<uint32_t> missing;
+    for (const uint32_t id : variables) {
+        if (std::find(spirv.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(interfaceStart, entryPoint + words)),
+                      spirv.begin() + static_cast<std::ptrdiff_t>(entryPoint + words), id) ==
+            spirv.begin() + static_cast<std::ptrdiff_t>(entryPoint + words)) {
+            missing.push_back(id);
+        }
+    }
+    if (missing.empty()) {
+        return;
+    }
+    spirv.insert(spirv.begin() + static_cast<std::ptrdiff_t>(entryPoint + words), missing.begin(), missing.end());
+    spirv[entryPoint] = ((words + static_cast<uint32_t>(missing.size())) << 16) | opEntryPoint;
+}
+
 bool legalize(std::vector<uint32_t>& spirv, std::string& messages)
 {
+    listInterfaceVariables(spirv);
     spvtools::Optimizer optimizer(SPV_ENV_UNIVERSAL_1_0);
     optimizer.SetMessageConsumer([&messages](spv_message_level_t level, const char*, const spv_position_t&,
                                              const char* text) {
@@ -391,10 +441,14 @@ bool legalize(std::vector<uint32_t>& spirv, std::string& messages)
         }
     });
     optimizer.RegisterLegalizationPasses();
-    // glslang's output is not valid SPIR-V before legalisation (an empty
-    // input structure is not listed as an interface, for one).
+    // Checked first with the rules relaxed as HLSL before legalisation needs;
+    // the passes are not safe on SPIR-V that breaks the rest.
+    spvtools::ValidatorOptions rules;
+    rules.SetBeforeHlslLegalization(true);
+    rules.SetRelaxLogicalPointer(true);
     spvtools::OptimizerOptions options;
-    options.set_run_validator(false);
+    options.set_run_validator(true);
+    options.set_validator_options(rules);
     std::vector<uint32_t> legal;
     if (!optimizer.Run(spirv.data(), spirv.size(), &legal, options) || legal.empty()) {
         if (messages.empty()) {
