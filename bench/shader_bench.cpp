@@ -44,11 +44,13 @@ void mountShaders()
 void loadShaderFolders(benchmark::State& state)
 {
     mountShaders();
+    size_t loaded = 0;
     for (auto _ : state) {
         loadShaders({"shaders", "shaders|pair"});
-        benchmark::DoNotOptimize(loadedShaders().size());
+        loaded = loadedShaders().size();
         unloadShaders();
     }
+    state.counters["shaders"] = static_cast<double>(loaded);
 }
 BENCHMARK(loadShaderFolders)->Unit(benchmark::kMillisecond);
 
@@ -128,3 +130,4 @@ void drawWithCachedCombination(benchmark::State& state)
 BENCHMARK(drawWithCachedCombination);
 
 } // namespace
+BENCHMARK_MAIN();

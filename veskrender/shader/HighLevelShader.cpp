@@ -186,9 +186,21 @@ void HighLevelShader::writeParameters(const Fragments& fragments, const DefineTa
             const int rows = value->rows();
             const int columns = value->columns();
             drawBindings[i].push_back({parameter.sourceKind, value->name.id(), type, value, rows, -1});
-            lines += tokenText(registerTypeNames()[type]) + (columns >= 2 ? std::to_string(columns) : "") + " " +
-                     prefix + "_" + tokenText(value->name.id()) +
-                     (rows >= 2 ? "[" + std::to_string(rows) + "]" : "") + ";\n";
+            // Appended piece by piece: GCC 12 misreports the joined temporaries at -O3.
+            lines += tokenText(registerTypeNames()[type]);
+            if (columns >= 2) {
+                lines += std::to_string(columns);
+            }
+            lines += " ";
+            lines += prefix;
+            lines += "_";
+            lines += tokenText(value->name.id());
+            if (rows >= 2) {
+                lines += "[";
+                lines += std::to_string(rows);
+                lines += "]";
+            }
+            lines += ";\n";
         }
         if (!lines.empty()) {
             source += "// " + prefix + " parameters\n" + lines + "\n";
