@@ -1,10 +1,6 @@
 #include "veskrender/RenderSeams.h"
 
-void initShaderSystem() {}
-void destroyShaderRegistries() {}
-void unbindShaderCombo() {}
-void unbindStreamFormat() {}
-void unbindAllStreams() {}
+void drawPrimFlush(bool) {}
 void createDrawPrimBuffers() {}
 void destroyDrawPrimBuffers() {}
 void initDebugFont() {}

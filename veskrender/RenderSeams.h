@@ -2,12 +2,8 @@
 // built yet. Each does nothing until its subsystem replaces it.
 #pragma once
 
-void initShaderSystem();
-void destroyShaderRegistries();
-void unbindShaderCombo();
-void unbindStreamFormat();
-// Binds no vertex streams and no index buffer.
-void unbindAllStreams();
+// Draws what the drawPrim buffers hold with the current binding.
+void drawPrimFlush(bool force);
 void createDrawPrimBuffers();
 void destroyDrawPrimBuffers();
 void initDebugFont();

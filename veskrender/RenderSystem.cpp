@@ -7,6 +7,8 @@
 #include "veskrender/RenderStates.h"
 #include "veskrender/ResourceCache.h"
 #include "veskrender/TextureBinding.h"
+#include "veskrender/shader/ShaderCombo.h"
+#include "veskrender/shader/StreamFormat.h"
 
 #include "Core/Debug.h"
 #include "Core/System.h"

@@ -104,6 +104,19 @@ HRESULT D3DXCompileShader(LPCSTR source, UINT sourceLength, const D3DXMACRO* def
                           LPCSTR functionName, LPCSTR profile, DWORD flags, LPD3DXBUFFER* shader,
                           LPD3DXBUFFER* errorMessages, LPD3DXCONSTANTTABLE* constantTable);
 
+// Platform extension: the texture type of samplers declared as plain
+// "sampler", by name (D3DXPT_SAMPLER1D, D3DXPT_SAMPLER2D, D3DXPT_SAMPLER3D or
+// D3DXPT_SAMPLERCUBE); the list ends with a null Name. A sampler named here
+// takes that type whatever its lookups are; others take their lookups' type.
+struct D3DXSAMPLERTYPE {
+    LPCSTR Name;
+    D3DXPARAMETER_TYPE Type;
+};
+HRESULT D3DXCompileShaderWithSamplerTypes(LPCSTR source, UINT sourceLength, const D3DXMACRO* defines,
+                                          LPD3DXINCLUDE include, LPCSTR functionName, LPCSTR profile, DWORD flags,
+                                          const D3DXSAMPLERTYPE* samplerTypes, LPD3DXBUFFER* shader,
+                                          LPD3DXBUFFER* errorMessages, LPD3DXCONSTANTTABLE* constantTable);
+
 // A listing of compiled byte code: the GLSL and the SPIR-V, ending with
 // "// approximately N instruction slots used".
 HRESULT D3DXDisassembleShader(const DWORD* shader, BOOL enableColorCode, LPCSTR comments,

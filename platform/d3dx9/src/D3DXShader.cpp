@@ -50,9 +50,18 @@ size_t countInstructions(const std::vector<uint32_t>& spirv)
 
 } // namespace
 
-HRESULT D3DXCompileShader(LPCSTR source, UINT sourceLength, const D3DXMACRO* defines, LPD3DXINCLUDE /*include*/,
-                          LPCSTR functionName, LPCSTR profile, DWORD /*flags*/, LPD3DXBUFFER* shader,
+HRESULT D3DXCompileShader(LPCSTR source, UINT sourceLength, const D3DXMACRO* defines, LPD3DXINCLUDE include,
+                          LPCSTR functionName, LPCSTR profile, DWORD flags, LPD3DXBUFFER* shader,
                           LPD3DXBUFFER* errorMessages, LPD3DXCONSTANTTABLE* constantTable)
+{
+    return D3DXCompileShaderWithSamplerTypes(source, sourceLength, defines, include, functionName, profile, flags,
+                                             nullptr, shader, errorMessages, constantTable);
+}
+
+HRESULT D3DXCompileShaderWithSamplerTypes(LPCSTR source, UINT sourceLength, const D3DXMACRO* defines,
+                                          LPD3DXINCLUDE /*include*/, LPCSTR functionName, LPCSTR profile,
+                                          DWORD /*flags*/, const D3DXSAMPLERTYPE* samplerTypes, LPD3DXBUFFER* shader,
+                                          LPD3DXBUFFER* errorMessages, LPD3DXCONSTANTTABLE* constantTable)
 {
     if (shader) {
         *shader = nullptr;
@@ -67,7 +76,24 @@ HRESULT D3DXCompileShader(LPCSTR source, UINT sourceLength, const D3DXMACRO* def
         return D3DERR_INVALIDCALL;
     }
     const std::string text = sourceWithDefines(source, sourceLength, defines);
-    const d3dx9::CompiledShader compiled = d3dx9::compileHlsl(text, functionName, profile);
+    d3dx9::SamplerTypes types;
+    for (const D3DXSAMPLERTYPE* entry = samplerTypes; entry && entry->Name; ++entry) {
+        switch (entry->Type) {
+        case D3DXPT_SAMPLER1D:
+            types[entry->Name] = d3dx9::ConstantKind::Sampler1D;
+            break;
+        case D3DXPT_SAMPLER3D:
+            types[entry->Name] = d3dx9::ConstantKind::Sampler3D;
+            break;
+        case D3DXPT_SAMPLERCUBE:
+            types[entry->Name] = d3dx9::ConstantKind::SamplerCube;
+            break;
+        default:
+            types[entry->Name] = d3dx9::ConstantKind::Sampler2D;
+            break;
+        }
+    }
+    const d3dx9::CompiledShader compiled = d3dx9::compileHlsl(text, functionName, profile, types);
     if (!compiled.messages.empty() && errorMessages) {
         *errorMessages = d3dx9::makeTextBuffer(compiled.messages);
     }

@@ -5,6 +5,7 @@
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
+#include <spirv-tools/optimizer.hpp>
 #include <spirv-tools/libspirv.h>
 #include <spirv_cross/spirv_cross_c.h>
 
@@ -376,6 +377,89 @@ void initialiseGlslang()
     std::call_once(once, [] { glslang::InitializeProcess(); });
 }
 
+// HLSL needs the legalisation passes (inlining, copy propagation through
+// local structures). glslang's own optimizer setting adds its performance
+// passes, whose duplicate-type merge lets a copy between two structures of
+// equal members stand in the SPIR-V; GLSL then refuses the assignment.
+// glslang leaves an input or output variable of an empty structure out of
+// the entry point's interface list, which the validator refuses; list every
+// global input and output variable there (legalisation removes unused ones).
+void listInterfaceVariables(std::vector<uint32_t>& spirv)
+{
+    constexpr uint32_t opEntryPoint = 15;
+    constexpr uint32_t opVariable = 59;
+    constexpr uint32_t storageInput = 1;
+    constexpr uint32_t storageOutput = 3;
+    std::vector<uint32_t> variables;
+    size_t entryPoint = 0;
+    for (size_t i = 5; i < spirv.size();) {
+        const uint32_t words = spirv[i] >> 16;
+        const uint32_t opcode = spirv[i] & 0xFFFF;
+        if (words == 0 || i + words > spirv.size()) {
+            return;
+        }
+        if (opcode == opEntryPoint && entryPoint == 0) {
+            entryPoint = i;
+        } else if (opcode == opVariable && words >= 4 &&
+                   (spirv[i + 3] == storageInput || spirv[i + 3] == storageOutput)) {
+            variables.push_back(spirv[i + 2]);
+        }
+        i += words;
+    }
+    if (entryPoint == 0) {
+        return;
+    }
+    const uint32_t words = spirv[entryPoint] >> 16;
+    size_t interfaceStart = entryPoint + 3;
+    while (interfaceStart < entryPoint + words && (spirv[interfaceStart] >> 24) != 0) {
+        ++interfaceStart; // the name's words, up to the one holding its terminator
+    }
+    ++interfaceStart;
+    std::vector<uint32_t> missing;
+    for (const uint32_t id : variables) {
+        if (std::find(spirv.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(interfaceStart, entryPoint + words)),
+                      spirv.begin() + static_cast<std::ptrdiff_t>(entryPoint + words), id) ==
+            spirv.begin() + static_cast<std::ptrdiff_t>(entryPoint + words)) {
+            missing.push_back(id);
+        }
+    }
+    if (missing.empty()) {
+        return;
+    }
+    spirv.insert(spirv.begin() + static_cast<std::ptrdiff_t>(entryPoint + words), missing.begin(), missing.end());
+    spirv[entryPoint] = ((words + static_cast<uint32_t>(missing.size())) << 16) | opEntryPoint;
+}
+
+bool legalize(std::vector<uint32_t>& spirv, std::string& messages)
+{
+    listInterfaceVariables(spirv);
+    spvtools::Optimizer optimizer(SPV_ENV_UNIVERSAL_1_0);
+    optimizer.SetMessageConsumer([&messages](spv_message_level_t level, const char*, const spv_position_t&,
+                                             const char* text) {
+        if (level <= SPV_MSG_ERROR) {
+            messages += std::string("error: ") + text + "\n";
+        }
+    });
+    optimizer.RegisterLegalizationPasses();
+    // Checked first with the rules relaxed as HLSL before legalisation needs;
+    // the passes are not safe on SPIR-V that breaks the rest.
+    spvtools::ValidatorOptions rules;
+    rules.SetBeforeHlslLegalization(true);
+    rules.SetRelaxLogicalPointer(true);
+    spvtools::OptimizerOptions options;
+    options.set_run_validator(true);
+    options.set_validator_options(rules);
+    std::vector<uint32_t> legal;
+    if (!optimizer.Run(spirv.data(), spirv.size(), &legal, options) || legal.empty()) {
+        if (messages.empty()) {
+            messages = "error: the program cannot be legalised\n";
+        }
+        return false;
+    }
+    spirv = std::move(legal);
+    return true;
+}
+
 bool compileToSpirv(const std::string& text, std::string_view entryPoint, bool vertex, std::vector<uint32_t>& spirv,
                     std::string& messages)
 {
@@ -412,10 +496,13 @@ bool compileToSpirv(const std::string& text, std::string_view entryPoint, bool v
     }
     spv::SpvBuildLogger logger;
     glslang::SpvOptions options;
-    options.disableOptimizer = false;
+    options.disableOptimizer = true;
     glslang::GlslangToSpv(*program.getIntermediate(stage), spirv, &logger, &options);
     messages += logger.getAllMessages();
-    return messages.empty() && !spirv.empty();
+    if (!messages.empty() || spirv.empty()) {
+        return false;
+    }
+    return legalize(spirv, messages);
 }
 
 } // namespace
@@ -437,7 +524,8 @@ std::string disassembleSpirv(const std::vector<uint32_t>& words)
     return listing;
 }
 
-CompiledShader compileHlsl(std::string_view source, std::string_view entryPoint, std::string_view profileText)
+CompiledShader compileHlsl(std::string_view source, std::string_view entryPoint, std::string_view profileText,
+                           const SamplerTypes& samplerTypes)
 {
     CompiledShader result;
     Profile profile;
@@ -449,7 +537,7 @@ CompiledShader compileHlsl(std::string_view source, std::string_view entryPoint,
         result.messages = "error: profile " + std::string(profileText) + " is below 2_0 and not supported\n";
         return result;
     }
-    DialectResult dialect = rewriteHlsl(source, profile.vertex);
+    DialectResult dialect = rewriteHlsl(source, profile.vertex, samplerTypes);
     if (!dialect.messages.empty()) {
         result.messages = dialect.messages;
         return result;

@@ -19,7 +19,8 @@ struct CompiledShader {
     std::vector<ConstantSlot> constants;
 };
 
-CompiledShader compileHlsl(std::string_view source, std::string_view entryPoint, std::string_view profile);
+CompiledShader compileHlsl(std::string_view source, std::string_view entryPoint, std::string_view profile,
+                           const SamplerTypes& samplerTypes = {});
 
 // Text listing of SPIR-V words; empty when it cannot be disassembled.
 std::string disassembleSpirv(const std::vector<uint32_t>& words);

@@ -221,8 +221,8 @@ const std::set<std::string>& qualifierWords()
 
 class Rewriter {
 public:
-    Rewriter(std::string_view source, bool vertexStage)
-        : source_(source), masked_(maskText(source)), vertexStage_(vertexStage)
+    Rewriter(std::string_view source, bool vertexStage, const SamplerTypes& samplerTypes)
+        : source_(source), masked_(maskText(source)), vertexStage_(vertexStage), samplerTypes_(samplerTypes)
     {
     }
 
@@ -687,6 +687,14 @@ private:
         return found.empty() ? ConstantKind::Sampler2D : *found.begin();
     }
 
+    ConstantKind untypedSamplerKind(const std::string& name)
+    {
+        if (const auto it = samplerTypes_.find(name); it != samplerTypes_.end()) {
+            return it->second;
+        }
+        return samplerKindFromLookups(name);
+    }
+
     static const char* samplerTypeName(ConstantKind kind)
     {
         switch (kind) {
@@ -832,7 +840,7 @@ private:
         slot.elements = declarator.elements;
         if (type.sampler) {
             slot.set = RegisterSet::Sampler;
-            slot.kind = type.untypedSampler ? samplerKindFromLookups(declarator.name) : type.samplerKind;
+            slot.kind = type.untypedSampler ? untypedSamplerKind(declarator.name) : type.samplerKind;
             slot.registerCount = declarator.elements;
             return slot;
         }
@@ -920,6 +928,7 @@ private:
     std::string_view source_;
     std::string masked_;
     bool vertexStage_;
+    const SamplerTypes& samplerTypes_;
     std::vector<Edit> edits_;
     std::vector<GlobalStatement> globals_;
     std::map<std::string, FunctionSignature> functions_;
@@ -945,9 +954,9 @@ unsigned uniformRegister(const ConstantSlot& slot)
     }
 }
 
-DialectResult rewriteHlsl(std::string_view source, bool vertexStage)
+DialectResult rewriteHlsl(std::string_view source, bool vertexStage, const SamplerTypes& samplerTypes)
 {
-    return Rewriter(source, vertexStage).run();
+    return Rewriter(source, vertexStage, samplerTypes).run();
 }
 
 } // namespace d3dx9

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,11 @@ struct DialectResult {
     std::string messages; // non-empty means the source is refused
 };
 
-DialectResult rewriteHlsl(std::string_view source, bool vertexStage);
+// The texture type of untyped samplers by name, given by the caller; a
+// sampler not listed takes the type of its lookups.
+using SamplerTypes = std::map<std::string, ConstantKind>;
+
+DialectResult rewriteHlsl(std::string_view source, bool vertexStage, const SamplerTypes& samplerTypes = {});
 
 // Offset of a register of a set in the stage's uniform block of float4 registers.
 unsigned uniformRegister(const ConstantSlot& slot);

@@ -252,3 +252,36 @@ TEST(D3dx9ErrorNames, NamesKnownCodes)
 }
 
 } // namespace
+
+namespace {
+
+// The sampler is only looked up through a helper, so its lookups do not
+// show its type; the caller's side information does.
+TEST(D3dx9Compile, SamplerTypesFromTheCallerOverrideTheLookups)
+{
+    const std::string source = "sampler sky;\n"
+                               "float4 look(samplerCUBE c, float3 d) { return texCUBE(c, d); }\n"
+                               "float4 main(float3 d : TEXCOORD0) : COLOR0 { return look(sky, d); }\n";
+    Compiled guessed;
+    compile(guessed, source, "ps_2_0");
+    EXPECT_NE(guessed.result, D3D_OK);
+
+    const D3DXSAMPLERTYPE types[] = {{"sky", D3DXPT_SAMPLERCUBE}, {nullptr, D3DXPT_VOID}};
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    ID3DXConstantTable* table = nullptr;
+    ASSERT_EQ(D3DXCompileShaderWithSamplerTypes(source.c_str(), static_cast<UINT>(source.size()), nullptr, nullptr,
+                                                "main", "ps_2_0", 0, types, &code, &errors, &table),
+              D3D_OK)
+        << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+    EXPECT_EQ(errors, nullptr);
+    D3DXCONSTANT_DESC desc{};
+    UINT count = 1;
+    ASSERT_EQ(table->GetConstantDesc(table->GetConstantByName(nullptr, "sky"), &desc, &count), D3D_OK);
+    EXPECT_EQ(desc.RegisterSet, D3DXRS_SAMPLER);
+    EXPECT_EQ(desc.Type, D3DXPT_SAMPLERCUBE);
+    code->Release();
+    table->Release();
+}
+
+} // namespace

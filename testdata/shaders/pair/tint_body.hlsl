@@ -1,0 +1,4 @@
+void main(inout OUTPUT output)
+{
+	export(float3, shade, output.color.rgb * 0.5);
+}

@@ -1,0 +1,199 @@
+#include "ShaderTestSupport.h"
+#include "TestSupport.h"
+
+#include "veskrender/Camera.h"
+#include "veskrender/shader/LoadShader.h"
+#include "veskrender/shader/ShaderCombo.h"
+#include "veskrender/shader/ShaderInput.h"
+#include "veskrender/shader/ShaderRegistry.h"
+#include "veskrender/shader/StreamFormat.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ShaderKey keyOf(std::initializer_list<const char*> names)
+{
+    ShaderKey key;
+    for (const char* name : names) {
+        key.add(StringToken(name).id());
+    }
+    return key;
+}
+
+std::string defineOf(const ShaderCombo& combo, const char* name)
+{
+    return StringToken::textOf(combo.defines.get(StringToken(name)));
+}
+
+class ShaderCombos : public RecordingDeviceTest {
+protected:
+    void SetUp() override
+    {
+        RecordingDeviceTest::SetUp();
+        shadertest::prepareShaderFolder();
+        forgetBoundStreams();
+        loadShaders({"shaders"});
+    }
+    void TearDown() override
+    {
+        shadertest::resetShaderSystem();
+        RecordingDeviceTest::TearDown();
+    }
+};
+
+TEST_F(ShaderCombos, KeysSelectCachedCombinationsByNameAndOrder)
+{
+    DebugCapture capture;
+    ShaderCombo* const combo = getShaderCombo(keyOf({"alphatexture", "coloralpha"}), true);
+    EXPECT_EQ(combo->name(), "[ alphatexture, coloralpha ]");
+    EXPECT_TRUE(combo->isValid());
+    EXPECT_EQ(getShaderCombo(keyOf({"alphatexture", "coloralpha"}), true), combo);
+    ShaderCombo* const reversed = getShaderCombo(keyOf({"coloralpha", "alphatexture"}), true);
+    EXPECT_NE(reversed, combo);
+    ShaderCombo* const withNoop = getShaderCombo(keyOf({"alphatexture", "noop"}), true);
+
+    // The same stream elements give one shared format, announced once.
+    EXPECT_EQ(withNoop->streamFormat, combo->streamFormat);
+    EXPECT_EQ(reversed->streamFormat, combo->streamFormat);
+    EXPECT_EQ(capture.countOf("new StreamFormat [ POSITION:FLOAT3, TEXCOORD:FLOAT2 ]\n"), 1);
+    EXPECT_EQ(capture.countOf("new ShaderCombo [ alphatexture, coloralpha ]\n"), 1);
+    EXPECT_EQ(device->count("CreateVertexDeclaration"), 1u);
+    EXPECT_EQ(combo->fragmentOffsets, (std::vector<int>{12, 20}));
+    EXPECT_EQ(reversed->fragmentOffsets, (std::vector<int>{12, 12}));
+
+    // Our compiler refuses profiles below 2_0, so both programs settle there.
+    EXPECT_EQ(combo->vertexShader.version, "2_0");
+    EXPECT_EQ(combo->pixelShader.version, "2_0");
+    EXPECT_EQ(defineOf(*combo, "vs_2_0"), "true");
+    EXPECT_EQ(defineOf(*combo, "ps_2_0"), "true");
+    EXPECT_EQ(defineOf(*combo, "vs"), "20");
+    EXPECT_EQ(defineOf(*combo, "ps"), "20");
+    EXPECT_EQ(defineOf(*combo, "vs_1_1"), "");
+    EXPECT_TRUE(combo->hasDrawParameters);
+
+    ASSERT_EQ(combo->vertexShader.globalBindings.size(), 1u);
+    const ConstantBinding& transform = combo->vertexShader.globalBindings[0];
+    EXPECT_EQ(StringToken::textOf(transform.name), "TransViewProj");
+    EXPECT_EQ(transform.registerType, 1);
+    EXPECT_GE(transform.registerIndex, 0);
+    EXPECT_EQ(transform.registerCount, 4);
+    ASSERT_EQ(combo->pixelShader.drawBindings.size(), 2u);
+    ASSERT_EQ(combo->pixelShader.drawBindings[1].size(), 2u);
+    EXPECT_GE(combo->pixelShader.drawBindings[1][0].registerIndex, 0);
+    ASSERT_EQ(combo->pixelShader.textureBindings[0].size(), 1u);
+    EXPECT_EQ(combo->pixelShader.textureBindings[0][0].registerIndex, 0);
+}
+
+TEST_F(ShaderCombos, UnknownShadersFallBackToTheErrorCombination)
+{
+    DebugCapture capture;
+    const ShaderKey key = keyOf({"alphatexture", "foo"});
+    ShaderCombo* const broken = getShaderCombo(key, true);
+    EXPECT_FALSE(broken->isValid());
+    EXPECT_EQ(broken->name(), "ERROR: [ alphatexture, unknown:foo ]");
+    EXPECT_EQ(broken->fragments[1], findShader(StringToken("noop").id()));
+    EXPECT_EQ(getShaderCombo(keyOf({"foo"}), true)->name(), "ERROR: [ unknown:foo ]");
+
+    ShaderCombo* const bound = selectShaderCombo(key, emptyShaderInputList);
+    EXPECT_EQ(bound->name(), "ERROR: [ error ]");
+    ASSERT_NE(bound->pixelShader.shader, nullptr);
+    EXPECT_EQ(callsNamed("SetPixelShader").back().args[0], reinterpret_cast<uint64_t>(bound->pixelShader.shader));
+    EXPECT_EQ(callsNamed("SetVertexDeclaration").back().args[0],
+              reinterpret_cast<uint64_t>(bound->streamFormat->declaration));
+
+    // The failed combination stays cached: selecting again builds nothing.
+    capture.clear();
+    EXPECT_EQ(selectShaderCombo(key, emptyShaderInputList), bound);
+    EXPECT_TRUE(capture.messages().empty());
+}
+
+TEST_F(ShaderCombos, BindingRepeatsNothingThatDidNotChange)
+{
+    ShaderCombo* const plain = getShaderCombo(keyOf({"alphatexture"}), true);
+    ASSERT_TRUE(plain->isValid());
+    ShaderInputList inputs;
+    selectShaderCombo(keyOf({"alphatexture"}), inputs);
+    const size_t shaders = device->count("SetVertexShader");
+    const size_t constants = device->count("SetVertexShaderConstantF");
+    selectShaderCombo(keyOf({"alphatexture"}), inputs);
+    EXPECT_EQ(device->count("SetVertexShader"), shaders);
+    EXPECT_EQ(device->count("SetVertexShaderConstantF"), constants);
+
+    // Moved transforms upload the global constants again, transposed.
+    Tallix::cMatrix44 moved = Tallix::cMatrix44::identity;
+    moved[3][0] = 5.0f;
+    worldStack.setTop(moved);
+    selectShaderCombo(keyOf({"alphatexture"}), inputs);
+    const auto uploads = callsNamed("SetVertexShaderConstantF");
+    ASSERT_EQ(uploads.size(), constants + 1);
+    EXPECT_EQ(device->count("SetVertexShader"), shaders);
+
+    // Per-draw parameters upload at every draw.
+    ShaderCombo* const tinted = getShaderCombo(keyOf({"alphatexture", "coloralpha"}), true);
+    NumberAttribTable numbers;
+    numbers.set(StringToken("alpha").id(), 0.25f);
+    ShaderInput first;
+    ShaderInput second(nullptr, &numbers);
+    inputs.add(&first);
+    inputs.add(&second);
+    selectShaderCombo(keyOf({"alphatexture", "coloralpha"}), inputs);
+    const size_t pixelUploads = device->count("SetPixelShaderConstantF");
+    selectShaderCombo(keyOf({"alphatexture", "coloralpha"}), inputs);
+    EXPECT_EQ(device->count("SetPixelShaderConstantF"), pixelUploads + 2);
+    const ConstantBinding& alpha = tinted->pixelShader.drawBindings[1][1];
+    const auto last = callsNamed("SetPixelShaderConstantF");
+    bool uploadedAlpha = false;
+    for (const auto& call : last) {
+        uploadedAlpha = uploadedAlpha || call.args[0] == static_cast<uint64_t>(alpha.registerIndex);
+    }
+    EXPECT_TRUE(uploadedAlpha);
+
+    unbindShaderCombo();
+    EXPECT_EQ(callsNamed("SetPixelShader").back().text(), "SetPixelShader(0)");
+}
+
+TEST_F(ShaderCombos, DefinesComeFromTheEarliestFragment)
+{
+    Shader first(StringToken("sc_first").id());
+    Shader second(StringToken("sc_second").id());
+    first.defines.set(StringToken("mode").id(), StringToken("a").id());
+    first.defines.set(StringToken("mappable").id(), tokTrue.id());
+    second.defines.set(StringToken("mode").id(), StringToken("b").id());
+    second.defines.set(StringToken("pixel_normal").id(), tokTrue.id());
+    second.defines.set(StringToken("vertex_normal").id(), StringToken("no").id());
+    second.defines.set(StringToken("nocull").id(), tokTrue.id());
+    registerShader(&first);
+    registerShader(&second);
+    ShaderCombo* const combo = getShaderCombo(keyOf({"sc_first", "sc_second"}), true);
+    EXPECT_EQ(defineOf(*combo, "mode"), "a");
+    EXPECT_EQ(defineOf(*combo, "mappable"), "");
+    EXPECT_EQ(defineOf(*combo, "vertex_normal"), "true");
+    EXPECT_TRUE(combo->hasVertexNormal());
+    EXPECT_FALSE(combo->cullsFaces());
+    EXPECT_TRUE(combo->cachesVertices());
+    EXPECT_EQ(combo->streamFormat->description(), "[ POSITION:FLOAT3, NORMAL:FLOAT3 ]");
+    EXPECT_EQ(combo->fragmentOffsets, (std::vector<int>{24, 24}));
+
+    ShaderCombo* const other = getShaderCombo(keyOf({"alphatexture"}), true);
+    unregisterShader(&second);
+    EXPECT_EQ(findShader(second.name), nullptr);
+    EXPECT_EQ(listShaderCombos(), (std::vector<ShaderCombo*>{other}));
+    unregisterShader(&first);
+}
+
+TEST_F(ShaderCombos, ProgramsThatFailToCompileReportAndFallBack)
+{
+    shadertest::writeShaderFile("broken/broken.shader",
+                                "interface() { $name = broken }\nps 2_0\nvoid main(inout OUTPUT o) { o.color = nosuch; }\n");
+    loadShaders({"shaders|broken"});
+    testing::internal::CaptureStdout();
+    ShaderCombo* const combo = getShaderCombo(keyOf({"broken"}), true);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(combo->isValid());
+    EXPECT_NE(printed.find("<pshader>\t[ broken ]"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("nosuch"), std::string::npos) << printed;
+    EXPECT_FALSE(combo->pixelShader.messages.empty());
+}
+
+} // namespace
