@@ -12,7 +12,7 @@ void BoolParamWidget::load(const Chunk* object, bool merge) {
     const bool value = static_cast<BoolLumParameter*>(m_parameter)->valueOf(object);
     if (merge && checkState() == Qt::PartiallyChecked)
         return;
-    if (merge && value != isChecked()) {
+    if (merge && value != (checkState() == Qt::Checked)) {
         setTristate(true);
         setCheckState(Qt::PartiallyChecked);
         return;
@@ -23,7 +23,7 @@ void BoolParamWidget::load(const Chunk* object, bool merge) {
 
 ParamValues BoolParamWidget::values() const {
     ParamValues values;
-    values.strings.emplace_back(m_parameter->name, isChecked() ? std::string("true") : std::string());
+    values.strings.emplace_back(m_parameter->name, checkState() == Qt::Checked ? std::string("true") : std::string());
     return values;
 }
 

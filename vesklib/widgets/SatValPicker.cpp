@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPixmap>
 
@@ -60,7 +61,8 @@ void SatValPicker::setHue(float hue) {
 
 void SatValPicker::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
-    m_regenerate = true;
+    if (pixmap().size() != event->size())
+        m_regenerate = true;
 }
 
 void SatValPicker::buildPicture() {

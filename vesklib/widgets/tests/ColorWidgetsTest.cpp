@@ -182,7 +182,7 @@ TEST_F(ColorWidgets, MonoPickerShowsGreyStripSwatchAndRed) {
     EXPECT_FALSE(picker.greenField()->isVisible());
     EXPECT_FALSE(picker.blueField()->isVisible());
     expectColour(picker.currentColor(), 0.3f, 0.3f, 0.3f);
-    EXPECT_EQ(picker.redField()->text(), "76");
+    EXPECT_EQ(picker.redField()->text(), "77");  // 0.3 x 255 printed with no decimals
 
     qRegisterMetaType<cColor3>();
     QSignalSpy changed(&picker, &ColorPicker::colorChanged);

@@ -44,9 +44,14 @@ protected:
         return made;
     }
 
-    QWidget page;
+    QWidget* page() {
+        if (!m_page)
+            m_page = std::make_unique<QWidget>();
+        return m_page.get();
+    }
 
 private:
+    std::unique_ptr<QWidget> m_page;
     std::vector<RefCount<AttrChunk>> m_chunks;
 };
 
@@ -73,7 +78,7 @@ TEST_F(ParamWidgets, BoolShowsMixedAsTheMiddleStateAndReportsTwoValuesOnly) {
     BoolLumParameter parameter("lit", tokEmpty, "");
     AttrChunk* on = chunk({{"lit", "true"}});
     AttrChunk* off = chunk({});
-    auto* box = new BoolParamWidget(&page, &parameter, on);
+    auto* box = new BoolParamWidget(page(), &parameter, on);
     QSignalSpy changed(box, qOverload<ParamWidget*>(&BoolParamWidget::changed));
 
     box->load(on, false);
@@ -105,7 +110,7 @@ TEST_F(ParamWidgets, NumShowsMixedValuesAsDashes) {
     NumLumParameter parameter("size", 0.0f, 10.0f, 2, false, tokEmpty, "");
     AttrChunk* a = chunk({}, {{"size", 1.5f}});
     AttrChunk* b = chunk({}, {{"size", 2.0f}});
-    auto* field = new NumParamWidget(&page, &parameter, a, false, false);
+    auto* field = new NumParamWidget(page(), &parameter, a, false, false);
     QSignalSpy changed(field, qOverload<ParamWidget*>(&NumParamWidget::changed));
 
     field->load(a, false);
@@ -126,7 +131,7 @@ TEST_F(ParamWidgets, NumShowsMixedValuesAsDashes) {
     EXPECT_EQ(numbersOf(field->values()), (Numbers{{"size", 3.25f}}));
     EXPECT_EQ(field->flags(), NumberEdit::Lazy);
 
-    const NumParamWidget finalOnly(&page, &parameter, a, true, true);
+    const NumParamWidget finalOnly(page(), &parameter, a, true, true);
     EXPECT_EQ(finalOnly.flags(), NumberEdit::Lazy | NumberEdit::ReportOnRelease);
 }
 
@@ -137,7 +142,7 @@ TEST_F(ParamWidgets, EnumShowsForeignAndMixedValuesInAnExtraItem) {
     AttrChunk* beta = chunk({{"mode", "beta"}});
     AttrChunk* weird = chunk({{"mode", "weird"}});
     AttrChunk* unset = chunk({});
-    auto* combo = new EnumParamWidget(&page, &parameter, alpha);
+    auto* combo = new EnumParamWidget(page(), &parameter, alpha);
     QSignalSpy changed(combo, qOverload<ParamWidget*>(&EnumParamWidget::changed));
     EXPECT_EQ(combo->maxVisibleItems(), 23);
     EXPECT_EQ(combo->itemText(1), "beta");
@@ -178,7 +183,7 @@ TEST_F(ParamWidgets, EnumShowsForeignAndMixedValuesInAnExtraItem) {
 TEST_F(ParamWidgets, ColorMapsTheParameterRangeOntoTheButton) {
     ColorLumParameter parameter("tint", 0.0f, 2.0f, tokEmpty, "");
     AttrChunk* object = chunk({}, {{"tint_red", 1.0f}, {"tint_green", 2.0f}});
-    auto* button = new ColorParamWidget(&page, &parameter, object, false, false);
+    auto* button = new ColorParamWidget(page(), &parameter, object, false, false);
     button->load(object, false);
     EXPECT_FLOAT_EQ(button->heldColor().r, 0.5f);
     EXPECT_FLOAT_EQ(button->heldColor().g, 1.0f);
@@ -194,7 +199,7 @@ TEST_F(ParamWidgets, ColorMapsTheParameterRangeOntoTheButton) {
 TEST_F(ParamWidgets, LiveColourDialogReportsMovesAndRestoresOnCancel) {
     ColorLumParameter parameter("tint", 0.0f, 1.0f, tokEmpty, "");
     AttrChunk* object = chunk({}, {{"tint_red", 1.0f}});
-    auto* button = new ColorParamWidget(&page, &parameter, object, true, false);
+    auto* button = new ColorParamWidget(page(), &parameter, object, true, false);
     button->load(object, false);
     QSignalSpy changed(button, qOverload<ParamWidget*>(&ColorParamWidget::changed));
     QSignalSpy editing(button, &ColorParamWidget::editing);
@@ -224,7 +229,7 @@ TEST_F(ParamWidgets, LiveColourDialogReportsMovesAndRestoresOnCancel) {
 
 TEST_F(ParamWidgets, FinalOnlyColourDialogReportsOnlyAnAcceptedColour) {
     ColorLumParameter parameter("tint", 0.0f, 1.0f, tokEmpty, "");
-    auto* button = new ColorParamWidget(&page, &parameter, nullptr, false, true);
+    auto* button = new ColorParamWidget(page(), &parameter, nullptr, false, true);
     QSignalSpy changed(button, qOverload<ParamWidget*>(&ColorParamWidget::changed));
     for (const bool accept : {false, true}) {
         whenModalShows([accept](QWidget* dialog) {
@@ -247,7 +252,7 @@ TEST_F(ParamWidgets, StringReportsEditsButNotAVisit) {
     FilenameLumParameter parameter("scene_file", extensions, tokEmpty, "");
     AttrChunk* a = chunk({{"scene_file", "a.lum"}});
     AttrChunk* b = chunk({{"scene_file", "b.lum"}});
-    auto* field = new StringParamWidget(&page, &parameter, a, parameter.extensions, "", true, false);
+    auto* field = new StringParamWidget(page(), &parameter, a, parameter.extensions, "", true, false);
     QSignalSpy changed(field, qOverload<ParamWidget*>(&StringParamWidget::changed));
     field->load(a, false);
     field->load(a, true);
@@ -275,7 +280,7 @@ TEST_F(ParamWidgets, StringReportsEditsButNotAVisit) {
     EXPECT_EQ(changed.size(), 2);
 
     StringLumParameter plain("comment", tokEmpty, "");
-    StringParamWidget fixed(&page, &plain, a, {}, "", false, true);
+    StringParamWidget fixed(page(), &plain, a, {}, "", false, true);
     EXPECT_TRUE(fixed.browseButton()->isHidden());
     EXPECT_FALSE(fixed.acceptDrops());
 }
@@ -287,7 +292,7 @@ TEST_F(ParamWidgets, ArrayGridHeadsColumnsAndMergesCellByCell) {
     ArrayLumParameter vector("offset", 0, 3, min, max, digits, nullptr, tokEmpty, "");
     ArrayLumParameter array("points", 2, 3, min, max, digits, nullptr, tokEmpty, "");
     for (ArrayLumParameter* parameter : {&vector, &array}) {
-        ArrayParamWidget grid(&page, parameter, nullptr, false, false);
+        ArrayParamWidget grid(page(), parameter, nullptr, false, false);
         QStringList headers;
         for (const QLabel* label : grid.findChildren<QLabel*>())
             headers << label->text();
@@ -297,7 +302,7 @@ TEST_F(ParamWidgets, ArrayGridHeadsColumnsAndMergesCellByCell) {
 
     AttrChunk* a = chunk({}, {{"points_0_x", 1.0f}, {"points_1_z", 2.0f}});
     AttrChunk* b = chunk({}, {{"points_0_x", 1.0f}, {"points_1_z", 3.0f}});
-    auto* grid = new ArrayParamWidget(&page, &array, a, true, false);
+    auto* grid = new ArrayParamWidget(page(), &array, a, true, false);
     QSignalSpy changed(grid, qOverload<ParamWidget*>(&ArrayParamWidget::changed));
     QSignalSpy editing(grid, &ArrayParamWidget::editing);
     grid->load(a, false);
