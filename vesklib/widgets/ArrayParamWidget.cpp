@@ -13,20 +13,7 @@
 
 namespace {
 
-// The element's part of its token text: after the name and its separator and,
-// for a true array, after the row number.
-std::string elementLabel(const ArrayLumParameter& parameter, StringToken token) {
-    const std::string& text = token.text();
-    size_t start = std::min(parameter.name.text().size() + 1, text.size());
-    if (parameter.isArray) {
-        const size_t underscore = text.find('_', start);
-        start = underscore == std::string::npos ? text.size() : underscore + 1;
-    }
-    return prettifyName(text.substr(start));
-}
-
-}  // namespace
-
+// '_' becomes a space and each word starts with a capital.
 std::string prettifyName(const std::string& text) {
     std::string pretty = text;
     bool wordStart = true;
@@ -43,6 +30,20 @@ std::string prettifyName(const std::string& text) {
     }
     return pretty;
 }
+
+// The element's part of its token text: after the name and its separator and,
+// for a true array, after the row number.
+std::string elementLabel(const ArrayLumParameter& parameter, StringToken token) {
+    const std::string& text = token.text();
+    size_t start = std::min(parameter.name.text().size() + 1, text.size());
+    if (parameter.isArray) {
+        const size_t underscore = text.find('_', start);
+        start = underscore == std::string::npos ? text.size() : underscore + 1;
+    }
+    return prettifyName(text.substr(start));
+}
+
+}  // namespace
 
 ArrayParamWidget::ArrayParamWidget(QWidget* owner, ArrayLumParameter* parameter, const Chunk* object, bool compact,
                                    bool finalOnly)

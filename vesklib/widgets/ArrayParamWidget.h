@@ -29,6 +29,3 @@ signals:
 private:
     std::vector<std::vector<NumberEdit*>> m_cells;
 };
-
-// '_' becomes a space and each word starts with a capital.
-std::string prettifyName(const std::string& text);

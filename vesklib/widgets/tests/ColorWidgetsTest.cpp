@@ -217,3 +217,33 @@ TEST_F(ColorWidgets, StoredColoursLiveInTheSettingsChunk) {
     ASSERT_EQ(changed.size(), 1);
     expectColour(picker.currentColor(), 0.25f, 0.5f, 0.75f);
 }
+
+TEST_F(ColorWidgets, HueStripRunsFromRedThroughTheHuesAndGreyFromWhite) {
+    HuePicker hue(nullptr, false);
+    HuePicker grey(nullptr, true);
+    hue.resize(22, 61);
+    grey.resize(44, 61);
+    hue.set(0.5f);  // the marker sits on row 30
+    const QImage hues = hue.grab().toImage();
+    const QImage greys = grey.grab().toImage();
+    EXPECT_EQ(hues.pixelColor(10, 0), QColor(255, 0, 0));
+    EXPECT_EQ(hues.pixelColor(10, 20), QColor(0, 0, 255));  // hue 2/3
+    EXPECT_EQ(hues.pixelColor(10, 40), QColor(0, 255, 0));  // hue 1/3
+    // The marker is white drawn by exclusive-or over the cyan of hue 0.5.
+    EXPECT_EQ(qRgb(qRed(hues.pixel(10, 30)), qGreen(hues.pixel(10, 30)), qBlue(hues.pixel(10, 30))), qRgb(255, 0, 0));
+    EXPECT_EQ(greys.pixelColor(40, 0), QColor(255, 255, 255));
+    EXPECT_EQ(greys.pixelColor(40, 60), QColor(0, 0, 0));
+    EXPECT_EQ(hue.sizeHint(), QSize(22, 256));
+    EXPECT_EQ(grey.sizeHint(), QSize(44, 256));
+}
+
+TEST_F(ColorWidgets, ColourDroppedOnTheSwatchBecomesThePickersColour) {
+    ColorPicker picker(nullptr, nullptr, 0, 0);
+    qRegisterMetaType<cColor3>();
+    QSignalSpy changed(&picker, &ColorPicker::colorChanged);
+    ASSERT_TRUE(dragAndDrop(picker.currentButton(), colourData(0.0f, 0.0f, 1.0f).get()));
+    ASSERT_EQ(changed.size(), 1);
+    expectColour(picker.currentColor(), 0.0f, 0.0f, 1.0f);
+    EXPECT_EQ(picker.blueField()->text(), "255");
+    EXPECT_FLOAT_EQ(picker.huePicker()->value(), 2.0f / 3.0f);
+}

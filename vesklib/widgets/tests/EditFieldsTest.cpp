@@ -4,7 +4,9 @@
 #include "vesklib/widgets/LazyLineEdit.h"
 #include "vesklib/widgets/NumberEdit.h"
 
+#include <QContextMenuEvent>
 #include <QDialog>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -288,4 +290,25 @@ TEST_F(EditFields, UndoKeysReachTheParentAndCopyStaysInTheField) {
     EXPECT_EQ(copies, 0);
     const QKeyCombination redo(Qt::ControlModifier, Qt::Key_Y);
     EXPECT_EQ(std::count(window.keys.begin(), window.keys.end(), redo), 2);
+}
+
+TEST_F(EditFields, ContextMenuHasNoUndoOrRedo) {
+    QWidget window;
+    auto* field = new DisableUndo<LazyLineEdit>(&window);
+    field->setText("text");
+    window.show();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), field->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(field, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << action->text();
+    menu->close();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.front().contains("Cu", Qt::CaseInsensitive)) << texts.join('|').toStdString();
+    for (const QString& text : texts) {
+        EXPECT_FALSE(text.contains("Undo")) << text.toStdString();
+        EXPECT_FALSE(text.contains("Redo")) << text.toStdString();
+    }
 }
