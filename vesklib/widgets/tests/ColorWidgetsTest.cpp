@@ -223,7 +223,8 @@ TEST_F(ColorWidgets, HueStripRunsFromRedThroughTheHuesAndGreyFromWhite) {
     HuePicker grey(nullptr, true);
     hue.resize(22, 61);
     grey.resize(44, 61);
-    hue.set(0.5f);  // the marker sits on row 30
+    hue.set(0.5f);  // the markers sit on row 30
+    grey.set(0.5f);
     const QImage hues = hue.grab().toImage();
     const QImage greys = grey.grab().toImage();
     EXPECT_EQ(hues.pixelColor(10, 0), QColor(255, 0, 0));
