@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QPointer>
 #include <QVBoxLayout>
 
 ColorParamWidget::ColorParamWidget(QWidget* owner, ColorLumParameter* parameter, const Chunk* object, bool compact,
@@ -35,28 +36,37 @@ ParamValues ColorParamWidget::values() const {
 }
 
 void ColorParamWidget::clicked() {
-    QDialog dialog(this);
-    dialog.setWindowTitle(QString::fromStdString(displayName(*m_parameter)));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* picker = new ColorPicker(&dialog, nullptr, 16, 0);
+    // The dialog is owned by this widget, which its owner may delete while the dialog runs.
+    const QPointer<ColorParamWidget> self(this);
+    const QPointer<QDialog> dialog = new QDialog(this);
+    dialog->setWindowTitle(QString::fromStdString(displayName(*m_parameter)));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* picker = new ColorPicker(dialog, nullptr, 16, 0);
     layout->addWidget(picker);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     picker->setColor(color());
 
+    const cColor3 before = heldColor();
+    if (!m_finalOnly) {
+        connect(picker, &ColorPicker::colorChanged, this, &ColorParamWidget::setter);
+        emit editing(true);
+    }
+    const int result = dialog->exec();
+    if (!self)
+        return;
+    const cColor3 chosen = dialog ? picker->currentColor() : before;
+    delete dialog;
     if (m_finalOnly) {
-        if (dialog.exec() != QDialog::Accepted)
+        if (result != QDialog::Accepted)
             return;
-        set(picker->currentColor());
+        set(chosen);
         emit changed(this);
         return;
     }
-    const cColor3 before = heldColor();
-    connect(picker, &ColorPicker::colorChanged, this, &ColorParamWidget::setter);
-    emit editing(true);
-    if (dialog.exec() != QDialog::Accepted) {
+    if (result != QDialog::Accepted) {
         set(before);
         emit changed(this);
     }

@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -104,7 +105,10 @@ void FilenameEdit::takeChosen(const std::string& name) {
 
 void FilenameEdit::browse() {
     // Listeners commit a typed change before the dialog opens.
+    const QPointer<FilenameEdit> self(this);
     emit lostFocus();
+    if (!self)
+        return;
     const std::string current = text().toStdString();
     const QString start =
         current.empty() ? QString() : QString::fromStdString(WidgetServices::resolvePath(current, m_baseFilename));
@@ -117,7 +121,7 @@ void FilenameEdit::browse() {
             extensions << QString::fromStdString(extension);
         chosen = WidgetServices::fileDialog(true, this, m_caption, start, WidgetServices::makeFileFilter(extensions));
     }
-    if (!chosen.isEmpty())
+    if (self && !chosen.isEmpty())
         takeChosen(chosen.toStdString());
 }
 

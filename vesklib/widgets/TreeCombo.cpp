@@ -3,6 +3,7 @@
 #include "vesklib/widgets/TreePopupMenu.h"
 
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <chrono>
 
@@ -63,7 +64,9 @@ void TreeCombo::showPopup() {
 }
 
 void TreeCombo::showTreePopup() {
-    auto* menu = new TreePopupMenu(this);
+    // The owner may delete the combo while the menu runs.
+    const QPointer<TreeCombo> self(this);
+    const QPointer<TreePopupMenu> menu = new TreePopupMenu(this);
     for (int i = 0; i < count(); ++i) {
         const QString text = itemText(i);
         const QString group = groupOf(text);
@@ -71,10 +74,12 @@ void TreeCombo::showTreePopup() {
     }
     menu->build();
     const QAction* chosen = menu->exec(mapToGlobal(QPoint(0, height())));
+    if (!self || !menu)
+        return;
     const int id = TreePopupMenu::idOf(chosen);
     m_lastClose = s_clock();
     delete menu;
-    if (id < 0 || id == currentIndex())
+    if (id < 0 || id == currentIndex() || id >= count())
         return;
     setCurrentIndex(id);
     emit activated(id);

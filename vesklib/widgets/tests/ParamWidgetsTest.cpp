@@ -15,6 +15,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -337,4 +338,13 @@ TEST_F(ParamWidgets, ConstHoldsItsValues) {
     EXPECT_EQ(stringsOf(fixed.values()), (Strings{{"name", "cube"}}));
     EXPECT_EQ(numbersOf(fixed.values()), (Numbers{{"weight", 2.5f}}));
     EXPECT_EQ(fixed.parameter(), nullptr);
+}
+
+TEST_F(ParamWidgets, DeletingTheWidgetWhileItsColourDialogRunsIsSafe) {
+    ColorLumParameter parameter("tint", 0.0f, 1.0f, tokEmpty, "");
+    QPointer<ColorParamWidget> button = new ColorParamWidget(page(), &parameter, nullptr, false, false);
+    whenModalShows([&](QWidget*) { delete button.data(); });
+    button->click();
+    EXPECT_TRUE(button.isNull());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

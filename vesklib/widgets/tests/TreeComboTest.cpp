@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -189,4 +190,13 @@ TEST_F(TreeComboTest, MenuOrdersByNameAndCollapsesEqualNames) {
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(TreePopupMenu::idOf(h->actions()[0]), 1);
     EXPECT_EQ(TreePopupMenu::idOf(menu->actions()[0]), -1);
+}
+
+TEST_F(TreeComboTest, DeletingTheComboWhileItsPopupRunsIsSafe) {
+    QPointer<TreeCombo> combo = new TreeCombo;
+    combo->insertTreeItem("a/x");
+    combo->show();
+    whenModalShows([&](QWidget*) { delete combo.data(); });
+    combo->showPopup();
+    EXPECT_TRUE(combo.isNull());
 }
