@@ -1,0 +1,1 @@
+#include "vesklib/widgets/ParamWidget.h"
