@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QTextEdit>
+
+// The Output pane: a read-only plain-text view of every line the output
+// trapper delivers.
+class OutputWindow : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit OutputWindow(QWidget* parent);
+
+    // The text edit's own context menu plus "Clear".
+    QMenu* createPopupMenu(const QPoint& position);
+
+public slots:
+    // Adds one line as a paragraph of plain text.
+    void appendLine(const QString& text);
+
+protected:
+    // Ctrl+A and Ctrl+C select and copy in the pane instead of reaching a
+    // shortcut of the window.
+    bool event(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+};
