@@ -23,10 +23,6 @@ int indexIn(const List& list, Item item)
 
 } // namespace
 
-void VeskTool::update(const EditType&, void*) {}
-void VeskTool::deactivate() {}
-void VeskTool::viewRemoved(VeskView*) {}
-
 VeskDoc::VeskDoc()
 {
     new ActiveProxy(FrameworkCommands::undo(), this, &VeskDoc::undo, &VeskDoc::undoState);

@@ -69,8 +69,9 @@ bool isWidgetShown(const QWidget* widget)
          child = parent, parent = parent->parentWidget()) {
         if (!parent->inherits("QSplitter"))
             continue;
+        // Qt 6 leaves a collapsed pane in place with no width (or height).
         const QRect geometry = child->geometry();
-        if (geometry.right() <= 0 || geometry.bottom() <= 0)
+        if (geometry.isEmpty() || geometry.right() <= 0 || geometry.bottom() <= 0)
             return false;
     }
     return true;

@@ -18,18 +18,39 @@ int s_backgroundCount = 0;
 // The longest the timer sleeps while waiting for a deadline.
 constexpr int longestWait = 100;
 
+// Qt 6 posts many internal events (update requests, queued calls, layout
+// and hover events) that are no user activity, so activity is the events a
+// user causes, less mouse moves, key releases, enter and leave.
 bool isInput(QEvent::Type type)
 {
     switch (type) {
-    case QEvent::Timer:
-    case QEvent::MouseMove:
-    case QEvent::KeyRelease:
-    case QEvent::Enter:
-    case QEvent::Leave:
-    case QEvent::Paint:
-        return false;
-    default:
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Close:
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::InputMethod:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TouchEnd:
         return true;
+    default:
+        return false;
     }
 }
 

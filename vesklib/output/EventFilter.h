@@ -14,7 +14,9 @@
 //   while no mouse button is held and no modal dialog or popup blocks the
 //   main window; its argument counts every emission of the process;
 // - focus(QObject*) on focus-in and mouse presses.
-// Mouse moves, key releases, enter, leave, paint and timer events are no input.
+// Input is what a user causes (keys pressed, buttons, wheel, focus, window
+// changes, drops); mouse moves, key releases, enter, leave, paint, timer and
+// Qt's internal events are not.
 class EventFilter : public QObject {
     Q_OBJECT
 public:

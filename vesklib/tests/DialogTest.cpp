@@ -128,6 +128,8 @@ TEST(EventFilter, IdleOnceAfterInputAndBackgroundAfterTheWait)
     QWidget main;
     setMainWidget(&main);
     main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QTest::qWait(30); // the window's own show and activation events pass
     QSignalSpy idle(filter, &EventFilter::idle);
     QSignalSpy background(filter, &EventFilter::background);
 

@@ -205,13 +205,19 @@ TEST_F(DocFixture, UndoAndRedoReplayGroupsInOrder)
     doc.endEdit(&doc);
     view->notices.clear();
 
-    std::vector<bool> busy;
-    BusyState::addListener([&](bool on) { busy.push_back(on); });
+    static std::vector<bool>* busy = nullptr;
+    std::vector<bool> changes;
+    busy = &changes;
+    BusyState::addListener([](bool on) {
+        if (busy)
+            busy->push_back(on);
+    });
     doc.undo();
+    busy = nullptr;
     EXPECT_EQ(journal.entries, (std::vector<std::string>{"b", "a"}));
     EXPECT_EQ(a, 0);
     EXPECT_EQ(b, 0);
-    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
     // One notice with the replay flag and the records' merged flags.
     ASSERT_EQ(view->notices.size(), 1u);
     EXPECT_EQ(view->notices[0].flags, EditType::replay | EditType::attributes);

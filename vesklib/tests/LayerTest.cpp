@@ -29,7 +29,8 @@ public:
 constexpr int textures = 3;
 
 // A root with one node whose faces wear layers (group, index) of the list;
-// a nested node holds the last one.
+// a nested node holds the last one. A face numbers the GARB kids of a group
+// in order, so index i takes i + 1 of them.
 RefCount<RootChunk> sceneWithLayers(std::initializer_list<std::pair<int, int>> layers)
 {
     RefCount<RootChunk> root(new RootChunk);
@@ -41,10 +42,11 @@ RefCount<RootChunk> sceneWithLayers(std::initializer_list<std::pair<int, int>> l
     for (const auto& [group, index] : layers) {
         auto* const face = new FaceChunk;
         (++i == layers.size() ? nested : node)->addKid(face);
-        auto* const garb = new GarbChunk;
-        garb->setLayerGroup(group);
-        garb->setLayerIndex(index);
-        face->addKid(garb);
+        for (int k = 0; k <= index; ++k) {
+            auto* const garb = new GarbChunk;
+            garb->setLayerGroup(group);
+            face->addKid(garb);
+        }
     }
     return root;
 }
