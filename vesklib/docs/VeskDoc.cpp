@@ -106,10 +106,11 @@ void VeskDoc::beginEdit(const EditType& edit)
 
 bool VeskDoc::endEdit(void* sender)
 {
+    // An endEdit without its beginEdit changes nothing.
+    if (m_depth == 0)
+        return false;
     const EditType edit = m_current;
-    if (m_depth > 0)
-        --m_depth;
-    if (m_depth > 0) {
+    if (--m_depth > 0) {
         m_current.flags &= ~EditType::immediate;
         if (edit.flags & EditType::immediate)
             update(edit, sender);

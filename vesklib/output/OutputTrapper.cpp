@@ -33,11 +33,7 @@ OutputTrapper::OutputTrapper()
 bool OutputTrapper::coreHook(const char*, const char* text)
 {
     OutputTrapper* const trapper = outputTrapper();
-    {
-        const std::lock_guard<std::recursive_mutex> guard(trapper->m_mutex);
-        trapper->MessageOutput::print("%s", text);
-    }
-    trapper->deliverOrPost();
+    trapper->printLines([&] { trapper->MessageOutput::print("%s", text); });
     return false;
 }
 
@@ -49,13 +45,11 @@ void OutputTrapper::qtHandler(QtMsgType, const QMessageLogContext&, const QStrin
 void OutputTrapper::printQtMessage(const QString& text)
 {
     const QByteArray bytes = text.toLocal8Bit();
-    {
-        const std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    printLines([&] {
         MessageOutput::pushSection(qtSection());
         MessageOutput::print("%s", bytes.constData());
         MessageOutput::popSection();
-    }
-    deliverOrPost();
+    });
 }
 
 void OutputTrapper::pushSection(StringToken section)
@@ -84,19 +78,20 @@ void OutputTrapper::unindent()
 
 void OutputTrapper::output(const char* format, va_list arguments, bool verbose, bool withSection)
 {
-    {
-        const std::lock_guard<std::recursive_mutex> guard(m_mutex);
-        MessageOutput::output(format, arguments, verbose, withSection);
-    }
-    deliverOrPost();
+    printLines([&] { MessageOutput::output(format, arguments, verbose, withSection); });
 }
 
 void OutputTrapper::write(const char* text)
 {
-    // Called with the mutex held, from whatever thread printed. Delivery
-    // happens once the lock is released, so no slot runs under it.
-    const std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    m_incoming.push_back(QString::fromLocal8Bit(text));
+    // Inside a print the mutex is held and delivery follows its release, so
+    // no slot runs under the lock; a direct call delivers by itself.
+    {
+        const std::lock_guard<std::recursive_mutex> guard(m_mutex);
+        m_incoming.push_back(QString::fromLocal8Bit(text));
+        if (m_printDepth > 0)
+            return;
+    }
+    deliverOrPost();
 }
 
 bool OutputTrapper::onOwnThread() const

@@ -45,6 +45,21 @@ private:
     friend OutputTrapper* outputTrapper();
     OutputTrapper();
 
+    // Runs a print under the mutex; the outermost print then delivers what
+    // was written, with the mutex released.
+    template <class Print>
+    void printLines(Print&& print)
+    {
+        bool outermost = false;
+        {
+            const std::lock_guard<std::recursive_mutex> guard(m_mutex);
+            ++m_printDepth;
+            print();
+            outermost = --m_printDepth == 0;
+        }
+        if (outermost)
+            deliverOrPost();
+    }
     void printQtMessage(const QString& text);
     void deliverOrPost();
     bool onOwnThread() const;
@@ -54,6 +69,7 @@ private:
 
     std::recursive_mutex m_mutex;
     std::vector<QString> m_incoming; // written, not yet delivered
+    int m_printDepth = 0;            // prints under way (mutex held)
     std::atomic<bool> m_deliveryPosted{false};
     bool m_delivering = false;
     QStringList m_queue; // held back while locked

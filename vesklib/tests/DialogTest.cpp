@@ -1,4 +1,5 @@
 // Dialog frame, drop checks, the event filter's ticks, about box and logo.
+#include "vesklib/app/FrameworkHooks.h"
 #include "vesklib/app/MainWidget.h"
 #include "vesklib/commands/FrameworkCommands.h"
 #include "vesklib/output/AboutCommand.h"
@@ -7,11 +8,15 @@
 #include "vesklib/output/LogoWindow.h"
 #include "vesklib/output/OKDialog.h"
 
+#include "Core/Debug.h"
+#include "scene/base/BusyState.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -19,6 +24,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -200,4 +207,29 @@ TEST(LogoWindow, PaintsTextOnlyWithoutALogo)
     window.resize(400, 300);
     const QImage image = logo->grab().toImage();
     EXPECT_EQ(image.pixelColor(5, 5), QColor(10, 20, 30));
+}
+
+TEST(FrameworkHooks, CoreBoxesAndTheBusyStateGoThroughQt)
+{
+    installFrameworkHooks();
+    {
+        const BusyState busy(true);
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    QString caption;
+    std::function<void()> answerYes = [&] {
+        auto* const box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(10, answerYes);
+            return;
+        }
+        caption = box->windowTitle();
+        box->button(QMessageBox::Yes)->click();
+    };
+    QTimer::singleShot(0, answerYes);
+    EXPECT_TRUE(Core::yesNoBox("Update", "Install now?"));
+    EXPECT_EQ(caption, QStringLiteral("Update"));
 }

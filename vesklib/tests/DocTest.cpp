@@ -246,6 +246,9 @@ TEST_F(DocFixture, UndoAndRedoReplayGroupsInOrder)
 
 TEST_F(DocFixture, NestedEditsNotifyOnceWithMergedFlags)
 {
+    EXPECT_FALSE(doc.endEdit(&doc)); // without its beginEdit: nothing happens
+    EXPECT_TRUE(view->notices.empty());
+
     int x = 0;
     int y = 0;
     doc.beginEdit(EditType(EditType::attributes, 7, &x));

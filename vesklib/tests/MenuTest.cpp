@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QShortcut>
@@ -16,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <unistd.h>
 
 namespace {
 
@@ -135,6 +140,37 @@ TEST(Toolbars, ModeToolbarFirstThenMainAndEmptyToolbarsVanish)
     QTRY_VERIFY(QApplication::activeWindow() == &window);
     toolbars[1]->updateContents();
     EXPECT_TRUE(toolbars[1]->items()[0].first->isEnabled());
+}
+
+TEST(Toolbars, IconButtonsMaskTheBackgroundAndMagenta)
+{
+    // A 6x6 BMP written by PIL: red border (the heuristic background), green
+    // inside, one magenta pixel at (3, 3).
+    const QString path = QDir::temp().filePath(QStringLiteral("vesklib_icon_%1.bmp").arg(getpid()));
+    const QString script = QStringLiteral(
+        "from PIL import Image\n"
+        "im = Image.new('RGB', (6, 6), (255, 0, 0))\n"
+        "for y in range(1, 5):\n"
+        "    for x in range(1, 5):\n"
+        "        im.putpixel((x, y), (0, 200, 0))\n"
+        "im.putpixel((3, 3), (255, 0, 255))\n"
+        "im.save('%1')\n").arg(path);
+    ASSERT_EQ(QProcess::execute(QStringLiteral(VESK_PYTHON), {QStringLiteral("-c"), script}), 0);
+
+    const QByteArray icon = path.toLocal8Bit();
+    Command painted(nullptr, "Icons/Paint", icon.constData(), nullptr, QKeySequence(Qt::Key_F7));
+    QMainWindow window;
+    auto* const toolbar = new QToolBar(&window);
+    auto* const button = qobject_cast<QToolButton*>(painted.addToToolbar(QStringLiteral("Paint"), toolbar));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Paint - F7"));
+    const QImage image = button->icon().pixmap(QSize(6, 6)).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.size(), QSize(6, 6));
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);   // background
+    EXPECT_EQ(qAlpha(image.pixel(3, 3)), 0);   // magenta
+    EXPECT_EQ(qAlpha(image.pixel(2, 2)), 255); // the picture
+    EXPECT_EQ(QColor(image.pixel(2, 2)), QColor(0, 200, 0));
+    QFile::remove(path);
 }
 
 TEST(Accelerators, OneKeyRunsEveryCommandBoundToIt)

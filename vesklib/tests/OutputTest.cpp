@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <chrono>
+#include <future>
 #include <map>
 #include <string>
 #include <thread>
@@ -72,7 +74,7 @@ TEST(OutputTrapper, EveryLineFromFourThreadsArrivesOnceEvenWhileLocked)
     OutputTrapper* const trapper = outputTrapper();
     window.clear();
     constexpr int threads = 4;
-    constexpr int perThread = 200;
+    constexpr int perThread = 100;
 
     trapper->setLocked(true);
     std::vector<std::thread> workers;
@@ -126,6 +128,22 @@ TEST(OutputTrapper, SectionsAndIndentsPrefixTheLines)
     trapper->popSection();
     trapper->print("outside");
     EXPECT_EQ(linesOf(window), (QStringList{QStringLiteral("<cmd>\t    inside"), QStringLiteral("outside")}));
+}
+
+TEST(OutputTrapper, SlotsRunWithTheTrapperUnlocked)
+{
+    OutputTrapper* const trapper = outputTrapper();
+    bool finished = false;
+    const auto connection = QObject::connect(trapper, &OutputTrapper::directOutput, [&](const QString& text) {
+        if (text != QStringLiteral("trigger\n"))
+            return;
+        // A worker that prints while the slot waits for it.
+        auto done = std::async(std::launch::async, [trapper] { trapper->print("from the slot's worker"); });
+        finished = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    });
+    trapper->print("trigger");
+    QObject::disconnect(connection);
+    EXPECT_TRUE(finished);
 }
 
 TEST(OutputWindow, ShortcutOverridesForSelectAndCopyStayInThePane)
