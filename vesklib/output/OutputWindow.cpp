@@ -5,15 +5,12 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QScrollBar>
-#include <QTextCursor>
 
-OutputWindow::OutputWindow(QWidget* parent) : QTextEdit(parent)
+OutputWindow::OutputWindow(QWidget* parent) : QPlainTextEdit(parent)
 {
     connect(outputTrapper(), &OutputTrapper::lockedOutput, this, &OutputWindow::appendLine);
     setReadOnly(true);
-    setAcceptRichText(false);
-    setLineWrapMode(QTextEdit::NoWrap);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont font(QStringLiteral("courier new"), 8);
     font.setStyleHint(QFont::TypeWriter);
     setFont(font);
@@ -22,23 +19,14 @@ OutputWindow::OutputWindow(QWidget* parent) : QTextEdit(parent)
 
 void OutputWindow::appendLine(const QString& text)
 {
-    // Inserted as plain text: a section prefix such as "<qt>" is no markup.
-    QScrollBar* const bar = verticalScrollBar();
-    const bool atEnd = bar->value() >= bar->maximum();
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    if (!document()->isEmpty())
-        cursor.insertBlock();
     // A trapped line ends in its newline; a paragraph needs none.
-    cursor.insertText(text.endsWith(QLatin1Char('\n')) ? text.chopped(1) : text);
-    if (atEnd)
-        bar->setValue(bar->maximum());
+    appendPlainText(text.endsWith(QLatin1Char('\n')) ? text.chopped(1) : text);
 }
 
 QMenu* OutputWindow::createPopupMenu(const QPoint& position)
 {
     QMenu* const menu = createStandardContextMenu(position);
-    menu->addAction(QStringLiteral("Clear"), this, &QTextEdit::clear);
+    menu->addAction(QStringLiteral("Clear"), this, &QPlainTextEdit::clear);
     return menu;
 }
 
@@ -51,7 +39,7 @@ bool OutputWindow::event(QEvent* event)
             return true;
         }
     }
-    return QTextEdit::event(event);
+    return QPlainTextEdit::event(event);
 }
 
 void OutputWindow::contextMenuEvent(QContextMenuEvent* event)

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 // The Output pane: a read-only plain-text view of every line the output
-// trapper delivers.
-class OutputWindow : public QTextEdit {
+// trapper delivers. (A plain-text edit: Qt 6's rich-text edit lays each
+// appended paragraph out anew and takes seconds per ten thousand lines.)
+class OutputWindow : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit OutputWindow(QWidget* parent);
