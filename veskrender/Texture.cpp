@@ -1,5 +1,12 @@
 #include "veskrender/Texture.h"
 
+#include "veskrender/texture/TextureCreation.h"
+
+#include "scene/base/BusyState.h"
+#include "scene/chunks/TexChunk.h"
+
+#include <algorithm>
+
 int textureKindOf(IDirect3DBaseTexture9* texture)
 {
     if (!texture)
@@ -23,6 +30,29 @@ Texture::Texture(IDirect3DBaseTexture9* texture)
         return;
     texture->AddRef();
     frames.push_back(texture);
+}
+
+Texture::Texture(TexChunk* chunk)
+{
+    const BusyState busy(true);
+    if (!chunk) {
+        frames.push_back(fallbackTexture(false));
+    } else if (chunk->getStringAttr("_cubemap").id() != 0) {
+        frames.push_back(createCubemap(chunk));
+    } else if (chunk->getStringAttr("_volume").id() != 0) {
+        frames.push_back(createVolume(chunk));
+    } else {
+        const int faces = std::max(chunk->faceCount(), 1);
+        for (int face = 0; face < faces; ++face)
+            frames.push_back(createTexture(chunk, face));
+    }
+    kind = textureKindOf(frames.back());
+    currentFrame = 0;
+    if (!chunk)
+        return;
+    samplerStatesFromChunk(*chunk, samplerStates);
+    stringAttributes = *chunk->stringAttributes();
+    numberAttributes = *chunk->numberAttributes();
 }
 
 Texture::~Texture()

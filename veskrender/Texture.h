@@ -4,9 +4,13 @@
 
 #include "veskrender/RenderStates.h"
 
+#include "scene/model/AttribTable.h"
+
 #include <d3d9.h>
 
 #include <vector>
+
+class TexChunk;
 
 class Texture {
 public:
@@ -14,6 +18,9 @@ public:
 
     // Wraps an existing Direct3D texture, taking a reference; no sampler states.
     explicit Texture(IDirect3DBaseTexture9* texture);
+    // Builds the textures of a chunk: one cube or volume texture, or a 2-D
+    // texture per face; a null chunk gives the "invalid" fallback.
+    explicit Texture(TexChunk* chunk);
     virtual ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
@@ -28,6 +35,9 @@ public:
     int currentFrame = 0;
     int kind = KIND_NONE;
     SamplerStateSet samplerStates;
+    // Copies of the chunk's attribute tables (empty for a wrapped texture).
+    StringAttribTable stringAttributes;
+    NumberAttribTable numberAttributes;
 };
 
 // The kind of a Direct3D texture, from its resource type.
