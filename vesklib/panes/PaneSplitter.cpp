@@ -1,0 +1,7 @@
+#include "vesklib/panes/PaneSplitter.h"
+
+PaneSplitter::PaneSplitter(Qt::Orientation orientation, QWidget* parent) : QSplitter(orientation, parent)
+{
+    setOpaqueResize(true);
+    setChildrenCollapsible(false);
+}

@@ -1,0 +1,128 @@
+// The application object: the C numeric locale after start-up, the style,
+// and the order of start-up and shutdown.
+#include "vesklib/app/MainWidget.h"
+#include "vesklib/app/VeskApp.h"
+#include "vesklib/panes/PaneManager.h"
+#include "vesklib/window/VeskStyle.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QStyle>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::string> journal;
+VeskApp* application = nullptr;
+// Whether a decimal-comma locale was in force before the application was made.
+bool commaBefore = false;
+
+// Builds de_DE.UTF-8 into folder when the system has none installed.
+bool makeCommaLocale(const std::string& folder)
+{
+    std::string out = folder + "/de_DE.UTF-8";
+    char* args[] = {const_cast<char*>("localedef"), const_cast<char*>("-i"), const_cast<char*>("de_DE"),
+                    const_cast<char*>("-f"),        const_cast<char*>("UTF-8"), out.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "localedef", nullptr, nullptr, args, environ) != 0)
+        return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) <= 1;
+}
+
+class Window : public PaneManager {
+public:
+    ~Window() override { journal.push_back("window deleted"); }
+};
+
+class TestApp : public VeskApp {
+public:
+    using VeskApp::VeskApp;
+    MainWindow* createMainWindow() override
+    {
+        journal.push_back("window made");
+        window = new Window;
+        return window;
+    }
+    void initRenderer(QWidget*) override { journal.push_back("renderer up"); }
+    void shutdownRenderer() override
+    {
+        journal.push_back(window ? "renderer down with window" : "renderer down");
+    }
+    void closeDocument() override { journal.push_back("document closed"); }
+    int eventLoop() override
+    {
+        journal.push_back(std::string("loop") + (mainWidget() == window && window->isVisible() ? " shown" : ""));
+        return 3;
+    }
+    const char* startSound() const override { return "no-such-group|start.wav"; }
+    const char* exitSound() const override { return "/no/such/file.wav"; }
+
+    QPointer<Window> window;
+};
+
+TEST(AppTest, NumbersUseDecimalPointAfterStartUp)
+{
+    EXPECT_TRUE(commaBefore) << "no decimal-comma locale could be set up";
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", 1.5);
+    EXPECT_STREQ(text, "1.50");
+    EXPECT_DOUBLE_EQ(std::strtod("2.25", nullptr), 2.25);
+}
+
+TEST(AppTest, StyleIsFusionWithNarrowMetrics)
+{
+    auto* style = qobject_cast<VeskStyle*>(QApplication::style());
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->baseStyle()->name().toLower(), "fusion");
+    EXPECT_EQ(style->pixelMetric(QStyle::PM_ScrollBarExtent), 14);
+    EXPECT_EQ(style->pixelMetric(QStyle::PM_SplitterWidth), 4);
+    EXPECT_EQ(app(), application);
+}
+
+TEST(AppTest, ShutdownStopsServicesThenWindowThenRenderer)
+{
+    addAppService({[] { journal.push_back("server started"); }, [] { journal.push_back("server stopped"); }});
+    auto* test = static_cast<TestApp*>(application);
+    EXPECT_EQ(test->run(), 3);
+    const std::vector<std::string> expected = {"server started", "window made",    "renderer up",
+                                               "loop shown",     "server stopped", "document closed",
+                                               "window deleted", "renderer down"};
+    EXPECT_EQ(journal, expected);
+    EXPECT_EQ(mainWidget(), nullptr);
+    EXPECT_TRUE(VeskApp::soundFile("no-such-group|start.wav").empty());
+    EXPECT_TRUE(VeskApp::soundFile(nullptr).empty());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    // The user's locale has a decimal comma: an installed one, else one made here.
+    QTemporaryDir home;
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && makeCommaLocale(home.path().toStdString()))
+        setenv("LOCPATH", home.path().toLocal8Bit().constData(), 1);
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    if (std::setlocale(LC_ALL, "")) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%.1f", 1.5);
+        commaBefore = std::string(text) == "1,5";
+    }
+    setenv("XDG_CONFIG_HOME", home.path().toLocal8Bit().constData(), 1);
+    TestApp test(argc, argv);
+    application = &test;
+    return RUN_ALL_TESTS();
+}
