@@ -2,6 +2,7 @@
 
 #include "scene/chunks/FaceChunk.h"
 #include "scene/chunks/GarbChunk.h"
+#include "scene/model/RootChunk.h"
 #include "scene/mesh/TessCache.h"
 #include "scene/model/AttrChunk.h"
 #include "scene/model/ChunkTag.h"

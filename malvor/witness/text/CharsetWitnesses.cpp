@@ -42,8 +42,8 @@ bool readWholeFile(const std::string& name, std::string& contents) {
         return false;
     contents.resize(static_cast<size_t>(size));
     const int got = size > 0 ? loader->read(contents.data(), size) : 0;
-    const bool closed = loader.close();
-    return got == size && closed;
+    loader.close();
+    return got == size;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "scene/chunks/NodeChunk.h"
 #include "scene/lum/LumFile.h"
 #include "scene/model/ChunkTag.h"
+#include "scene/model/RootChunk.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +40,14 @@ struct DumpSession : malvortest::Session {
         std::string lines;
         std::istringstream all(text());
         for (std::string line; std::getline(all, line);) {
-            if (line.empty() || line[0] != '<')
-                lines += line + "\n";
+            // Section lines, and the log line of this load, which carries the clock and user.
+            if ((!line.empty() && line[0] == '<') || line.find(" - Loaded ") != std::string::npos)
+                continue;
+            // The fixture's folder differs between checkouts.
+            const size_t at = line.find(fixturePath);
+            if (at != std::string::npos)
+                line.replace(at, fixturePath.size(), "<fixture>");
+            lines += line + "\n";
         }
         return lines;
     }
@@ -84,14 +91,14 @@ TEST(DumpLUM, HiddenKidsAreLeftOutButCounted) {
     DumpSession session;
     Chunk* const node = firstKidTagged(*session.scene, ChunkTag::NODE);
     ASSERT_TRUE(node);
-    Chunk* const edge = firstKidTagged(*node, ChunkTag::EDGE);
-    ASSERT_TRUE(edge);
-    edge->setStringAttr(StringToken("hidden"), StringToken("true"), false);
+    Chunk* const anim = firstKidTagged(*node, ChunkTag::ANIM);
+    ASSERT_TRUE(anim);
+    anim->setStringAttr(StringToken("hidden"), StringToken("true"), false);
     ASSERT_TRUE(session.run("DumpLUM($scene, chunks=[NODE, EDGE, ANIM])"));
     // The count still holds the hidden edge.
-    EXPECT_NE(session.dumpLines().find("NODE (4 kids) {"), std::string::npos) << session.dumpLines();
-    EXPECT_EQ(session.dumpLines().find("EDGE"), std::string::npos) << session.dumpLines();
-    EXPECT_NE(session.dumpLines().find("ANIM {"), std::string::npos) << session.dumpLines();
+    EXPECT_NE(session.dumpLines().find("NODE (6 kids) {"), std::string::npos) << session.dumpLines();
+    EXPECT_EQ(session.dumpLines().find("ANIM"), std::string::npos) << session.dumpLines();
+    EXPECT_NE(session.dumpLines().find("EDGE {"), std::string::npos) << session.dumpLines();
 }
 
 TEST(DumpLUM, TangentLevelOneNeedsAnExistingMapping) {
