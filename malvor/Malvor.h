@@ -32,6 +32,8 @@ public:
     void indent() override;
     void unindent() override;
     void output(const char* format, va_list arguments, bool verbose, bool withSection) override;
+    // Counts the lines of the output it forwards to, so that callers see what they printed.
+    int32_t messageCount() const override { return forward ? forward->messageCount() : MessageOutput::messageCount(); }
     void write(const char* text) override;
 
     // Takes the owner's variables as the switches; opens the "log" file.

@@ -2,6 +2,8 @@
 #include "malvor/MalvorWitnesses.h"
 #include "malvor/witness/general/GeneralWitnesses.h"
 #include "malvor/witness/image/ImageWitnesses.h"
+#include "malvor/witness/dump/DumpWitnesses.h"
+#include "malvor/witness/text/TextWitnesses.h"
 
 // Runs a Scrivance script from the command line with every script command
 // that needs no window registered.
@@ -10,5 +12,7 @@ int main(int argumentCount, char** arguments) {
     registerMalvorWitnesses(malvor);
     registerGeneralWitnesses(malvor);
     registerImageWitnesses(malvor);
+    registerTextWitnesses(malvor);
+    registerDumpWitnesses(malvor);
     return malvor.runCommandLine(argumentCount, arguments);
 }
