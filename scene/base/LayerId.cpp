@@ -52,6 +52,8 @@ const LayerGroupInfo& layerGroupInfo(int group) {
     return found == table.end() ? empty : found->second;
 }
 
+const std::map<int, LayerGroupInfo>& declaredLayerGroups() { return layerGroups(); }
+
 LayerId parseLayerId(std::string_view text) {
     const size_t dot = text.find('.');
     const std::string_view groupText = dot == std::string_view::npos ? text : text.substr(0, dot);

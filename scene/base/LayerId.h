@@ -3,6 +3,7 @@
 #include "scene/lum/LumParameter.h"
 #include "scene/base/StringToken.h"
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,8 @@ void setChannelLayerGroup(StringToken channel, int group);
 // Registered layer-group descriptions; an unregistered number gives an empty record.
 void registerLayerGroup(int group, const LayerGroupInfo& info);
 const LayerGroupInfo& layerGroupInfo(int group);
+// Every registered group, in ascending group number.
+const std::map<int, LayerGroupInfo>& declaredLayerGroups();
 
 LayerId parseLayerId(std::string_view text);
 std::string layerIdToString(const LayerId& id);

@@ -81,3 +81,8 @@ void ToolChunk::setVariable(const std::string& name, std::string value) {
     m_variables[name] = std::move(value);
     ++m_changeCount;
 }
+
+void ToolChunk::clearVariables() {
+    m_variables.clear();
+    ++m_changeCount;
+}

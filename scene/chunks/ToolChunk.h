@@ -30,6 +30,7 @@ public:
     void setToolName(std::string name);
     const std::map<std::string, std::string>& variables() const { return m_variables; }
     void setVariable(const std::string& name, std::string value);
+    void clearVariables();
     KidList<ToolChunk>& tools() { return m_tools; }
     const KidList<ToolChunk>& tools() const { return m_tools; }
 

@@ -165,6 +165,16 @@ YesNoBoxHook setYesNoBoxHook(YesNoBoxHook hook)
     return s_yesNoHook.exchange(hook);
 }
 
+bool yesNoBox(const char* caption, const char* text)
+{
+    const char* const title = caption ? caption : emptyText;
+    const char* const body = text ? text : emptyText;
+    if (const YesNoBoxHook hook = s_yesNoHook.load())
+        return hook(title, body);
+    std::fprintf(stderr, "%s: %s\n", title, body);
+    return false;
+}
+
 MessageBoxHook setMessageBoxHook(MessageBoxHook hook)
 {
     return s_messageBoxHook.exchange(hook);

@@ -40,6 +40,9 @@ bool assertDialog(const char* file, int line, const char* message);
 DebuggerOutputHook setDebuggerOutputHook(DebuggerOutputHook hook);
 void debuggerOutput(const char* text);
 YesNoBoxHook setYesNoBoxHook(YesNoBoxHook hook);
+// Asks a Yes/No question; true for Yes. Without a hook the caption and text
+// go to standard error and the answer is No.
+bool yesNoBox(const char* caption, const char* text);
 // Reports a condition that ends the process. Without a hook the caption and
 // text go to standard error. Returns when the box is closed.
 MessageBoxHook setMessageBoxHook(MessageBoxHook hook);

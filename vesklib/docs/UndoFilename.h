@@ -1,0 +1,28 @@
+#pragma once
+
+#include "vesklib/docs/Undo.h"
+
+#include <string>
+
+class FileChunk;
+class TexChunk;
+
+// Puts back the file name a texture or nested-file chunk had when the record
+// was made; undoing yields the record of the name it replaced.
+template <class ChunkClass>
+class UndoFilename : public Undo {
+public:
+    explicit UndoFilename(ChunkClass* chunk);
+
+    EditType editType() const override;
+    Undo* undo() override;
+
+    const std::string& fileName() const { return m_fileName; }
+
+private:
+    ChunkClass* m_chunk;
+    std::string m_fileName;
+};
+
+extern template class UndoFilename<TexChunk>;
+extern template class UndoFilename<FileChunk>;
