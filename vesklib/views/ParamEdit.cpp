@@ -11,7 +11,6 @@
 #include "vesklib/widgets/NumParamWidget.h"
 #include "vesklib/widgets/StringParamWidget.h"
 
-#include "Core/Printf.h"
 #include "scene/lum/LumParameter.h"
 #include "scene/model/Chunk.h"
 
@@ -21,6 +20,8 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 namespace {
 
 bool isReserved(StringToken name) { return name == StringToken("sel") || name == StringToken("hidden"); }
@@ -28,7 +29,7 @@ bool isReserved(StringToken name) { return name == StringToken("sel") || name ==
 QString numberText(float value)
 {
     char buffer[64];
-    Core::snprintf(buffer, sizeof buffer, "%#f", static_cast<double>(value));
+    std::snprintf(buffer, sizeof buffer, "%#f", static_cast<double>(value));
     return QString::fromUtf8(buffer);
 }
 

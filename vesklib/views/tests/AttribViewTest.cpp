@@ -9,6 +9,8 @@
 
 #include "scene/lum/LumParameter.h"
 #include "scene/model/ChunkTag.h"
+#include "scene/model/IteratorCondition.h"
+#include "scene/model/KidWalk.h"
 
 #include <QLabel>
 
@@ -72,7 +74,7 @@ TEST(AttribView, NumberOnTwoFacesIsOneUndoStep)
 
     pane.doc.undo();
     EXPECT_EQ(faces[0]->getNumberAttr(weight), 1.5f);
-    EXPECT_EQ(faces[2]->numberAttributes()->find(weight.id()), faces[2]->numberAttributes()->end());
+    EXPECT_EQ(faces[2]->numberAttributes()->find(weight.id(), nullptr), nullptr);
     pane.doc.redo();
     EXPECT_EQ(faces[2]->getNumberAttr(weight), 4.0f);
 }

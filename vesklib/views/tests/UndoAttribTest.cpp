@@ -33,7 +33,7 @@ TEST(UndoAttrib, KeepsOldestValueAndRestoresAbsence)
     std::unique_ptr<Undo> redo(undo.undo());
     EXPECT_EQ(face->getNumberAttr(weight), 1.0f);
     EXPECT_EQ(face->getStringAttr(colour), StringToken());
-    EXPECT_EQ(face->stringAttributes()->find(colour.id()), face->stringAttributes()->end());
+    EXPECT_EQ(face->stringAttributes()->find(colour.id(), nullptr), nullptr);
     EXPECT_GT(face->changeCount(), before);
 
     std::unique_ptr<Undo> again(redo->undo());
