@@ -1,0 +1,158 @@
+// The Attributes pane: pages per selection kind, loading mixed values, and
+// edits written into every covered chunk as one undo step.
+#include "ViewsTestUtil.h"
+
+#include "vesklib/views/AttribRegistry.h"
+#include "vesklib/views/AttribView.h"
+#include "vesklib/views/ParamEdit.h"
+#include "vesklib/widgets/NumParamWidget.h"
+
+#include "scene/lum/LumParameter.h"
+#include "scene/model/ChunkTag.h"
+#include "scene/model/IteratorCondition.h"
+#include "scene/model/KidWalk.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const StringToken weight("weight");
+
+NumLumParameter& weightParameter()
+{
+    static NumLumParameter parameter(weight, 0.0f, 10.0f, 2, false, StringToken(), "Weight");
+    static bool registered = false;
+    if (!registered) {
+        registerAttribParameter(ChunkTag::FACE, &parameter, AttribSource::renderer);
+        registered = true;
+    }
+    return parameter;
+}
+
+struct Pane {
+    explicit Pane(RootChunk* root) : view(nullptr, &owner, &doc, root) {}
+    void select(int32_t kind) { view.update(EditType(EditType::selection, kind, nullptr), nullptr); }
+    NumParamWidget* weightField() {
+        return dynamic_cast<NumParamWidget*>(view.pages().at(0).page->editors().at(0));
+    }
+    TestOwner owner;
+    TestDoc doc;
+    AttribView view;
+};
+
+std::vector<FaceChunk*> facesOf(NodeChunk* node)
+{
+    std::vector<FaceChunk*> faces;
+    forEachKid<FaceChunk>(node, [&](FaceChunk* face) { faces.push_back(face); }, acceptAllCondition);
+    return faces;
+}
+
+TEST(AttribView, NumberOnTwoFacesIsOneUndoStep)
+{
+    weightParameter();
+    NodeChunk* node = nullptr;
+    RefCount<RootChunk> root = sceneWithFaces(3, {0, 2}, &node);
+    const auto faces = facesOf(node);
+    faces[0]->setNumberAttr(weight, 1.5f, false); // faces[2] has none
+    Pane pane(root);
+    pane.select(ChunkTag::FACE);
+    ASSERT_EQ(pane.view.pages().size(), 1u);
+    EXPECT_EQ(pane.view.pages()[0].page->titleLabel()->text(), "<b>2 faces");
+    NumParamWidget* field = pane.weightField();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), mixedValueText);
+
+    const int groups = pane.doc.undoStack().groupCount();
+    field->set(4.0f);
+    field->changed();
+    EXPECT_EQ(faces[0]->getNumberAttr(weight), 4.0f);
+    EXPECT_EQ(faces[1]->getNumberAttr(weight), 0.0f); // not selected
+    EXPECT_EQ(faces[2]->getNumberAttr(weight), 4.0f);
+    EXPECT_EQ(pane.doc.undoStack().groupCount(), groups + 1);
+
+    pane.doc.undo();
+    EXPECT_EQ(faces[0]->getNumberAttr(weight), 1.5f);
+    EXPECT_EQ(faces[2]->numberAttributes()->find(weight.id(), nullptr), nullptr);
+    pane.doc.redo();
+    EXPECT_EQ(faces[2]->getNumberAttr(weight), 4.0f);
+}
+
+TEST(AttribView, EqualValuesLoadAsOneValueAndSingleTitle)
+{
+    weightParameter();
+    NodeChunk* node = nullptr;
+    RefCount<RootChunk> root = sceneWithFaces(3, {0, 1, 2}, &node);
+    for (FaceChunk* face : facesOf(node))
+        face->setNumberAttr(weight, 1.0f, false);
+    Pane pane(root);
+    pane.select(ChunkTag::FACE);
+    EXPECT_EQ(pane.weightField()->value(), 1.0f);
+    EXPECT_NE(pane.weightField()->text(), mixedValueText);
+    EXPECT_EQ(pane.view.pages()[0].page->titleLabel()->text(), "<b>3 faces");
+
+    RefCount<RootChunk> one = sceneWithFaces(2, {1});
+    Pane single(one);
+    single.select(ChunkTag::FACE);
+    EXPECT_EQ(single.view.pages()[0].page->titleLabel()->text(), "<b>1 face");
+}
+
+// A gesture bracketed by editing(true/false) is one undo group; undo after
+// the edited face left the tree writes a live chunk.
+TEST(AttribView, GestureIsOneGroupAndUndoAfterRemovalIsSafe)
+{
+    weightParameter();
+    NodeChunk* node = nullptr;
+    RefCount<RootChunk> root = sceneWithFaces(1, {0}, &node);
+    FaceChunk* face = facesOf(node)[0];
+    Pane pane(root);
+    pane.select(ChunkTag::FACE);
+    const int groups = pane.doc.undoStack().groupCount();
+    pane.view.editLock(true);
+    for (float v : {1.0f, 2.0f, 3.0f}) {
+        pane.weightField()->set(v);
+        pane.weightField()->changed();
+    }
+    pane.view.editLock(false);
+    pane.view.editLock(false); // unmatched: ignored
+    EXPECT_EQ(pane.doc.undoStack().groupCount(), groups + 1);
+    EXPECT_EQ(face->getNumberAttr(weight), 3.0f);
+
+    node->removeKid(face); // freed but for the undo record's reference
+    pane.doc.undo();
+    pane.doc.redo();
+    pane.doc.undo();
+}
+
+TEST(AttribView, PageSetsFollowSelectionKind)
+{
+    RefCount<RootChunk> root = sceneWithFaces(1, {0});
+    Pane pane(root);
+    pane.select(ChunkTag::NODE);
+    ASSERT_EQ(pane.view.pages().size(), 2u);
+    EXPECT_EQ(pane.view.pages()[0].kind, ChunkTag::NODE);
+    EXPECT_EQ(pane.view.pages()[0].key, StringToken("mesh"));
+    EXPECT_EQ(pane.view.pages()[1].kind, ChunkTag::FILE);
+    ParamEdit* nodePage = pane.view.pages()[0].page;
+    pane.select(ChunkTag::NODE); // same key: the page stays
+    EXPECT_EQ(pane.view.pages()[0].page, nodePage);
+    pane.select(ChunkTag::ROOT);
+    ASSERT_EQ(pane.view.pages().size(), 1u);
+    EXPECT_EQ(pane.view.pages()[0].page->titleLabel()->text(), "<b>1 root");
+    pane.select(ChunkTag::MAT); // no material pages here
+    EXPECT_TRUE(pane.view.pages().empty());
+}
+
+TEST(AttribView, AllAttributesShowsListOfSingleChunk)
+{
+    RefCount<RootChunk> root = sceneWithFaces(1, {0});
+    Pane pane(root);
+    pane.select(ChunkTag::FACE);
+    EXPECT_EQ(pane.view.pages()[0].page->attributeObject(), nullptr);
+    pane.view.advancedCommand();
+    pane.select(ChunkTag::FACE);
+    EXPECT_NE(pane.view.pages()[0].page->attributeObject(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "vesklib/docs/VeskDoc.h"
+
+#include "scene/base/RefCount.h"
+#include "scene/chunks/FaceChunk.h"
+#include "scene/chunks/NodeChunk.h"
+#include "scene/model/RootChunk.h"
+
+#include <string>
+#include <vector>
+
+class TestDoc : public VeskDoc {
+public:
+    void newDocument() override {}
+    bool read(const std::string&) override { return true; }
+    bool write(const std::string&) override { return true; }
+};
+
+class TestOwner : public ActiveThing {
+public:
+    bool isActive() const override { return true; }
+};
+
+// A root holding one selected node with the given number of faces; faces
+// whose index is in selected are selected.
+inline RefCount<RootChunk> sceneWithFaces(int faces, std::vector<int> selected, NodeChunk** nodeOut = nullptr)
+{
+    RefCount<RootChunk> root(new RootChunk);
+    auto* node = new NodeChunk;
+    root->addKid(node);
+    node->setStringAttr(StringToken("sel"), StringToken("sel"), false);
+    for (int i = 0; i < faces; ++i) {
+        auto* face = new FaceChunk;
+        node->addKid(face);
+        for (int s : selected)
+            if (s == i)
+                face->setStringAttr(StringToken("sel"), StringToken("sel"), false);
+    }
+    if (nodeOut)
+        *nodeOut = node;
+    return root;
+}
