@@ -1,5 +1,6 @@
 #include "oss_parasite.h"
 
+#include <algorithm>
 #include <cstring>
 
 ParasiteLoader::ParasiteLoader(OssWrapper<OssLoader>* handle, int length, bool detachOnDestruction)
@@ -68,28 +69,60 @@ bool ParasiteLoader::seek(int offset, bool relative)
     return true;
 }
 
+// Reads stop at the end of the range: a read that reaches past it delivers
+// what is left and sets END_OF_FILE. An error of the parent is copied here,
+// so that whatever reads through this stream sees it.
 int ParasiteLoader::read(void* buffer, int count)
 {
     OssLoader* const parent = this->parent();
-    return parent ? parent->read(buffer, count) : 0;
+    if (!parent || count <= 0)
+        return 0;
+    const int wanted = std::min(count, std::max(bytesLeft(), 0));
+    const int got = wanted > 0 ? parent->read(buffer, wanted) : 0;
+    takeParentError(parent);
+    if (wanted < count && mError == OSS_OK)
+        setError(OSS_END_OF_FILE);
+    return got;
 }
 
 uint8_t ParasiteLoader::readByte()
 {
     OssLoader* const parent = this->parent();
-    return parent ? parent->readByte() : 0;
+    if (!parent)
+        return 0;
+    if (bytesLeft() < 1) {
+        setError(OSS_END_OF_FILE);
+        return 0;
+    }
+    const uint8_t value = parent->readByte();
+    takeParentError(parent);
+    return value;
 }
 
 uint16_t ParasiteLoader::read16()
 {
     OssLoader* const parent = this->parent();
-    return parent ? parent->read16() : 0;
+    if (!parent || bytesLeft() < 2)
+        return OssLoader::read16();
+    const uint16_t value = parent->read16();
+    takeParentError(parent);
+    return value;
 }
 
 uint32_t ParasiteLoader::read32()
 {
     OssLoader* const parent = this->parent();
-    return parent ? parent->read32() : 0;
+    if (!parent || bytesLeft() < 4)
+        return OssLoader::read32();
+    const uint32_t value = parent->read32();
+    takeParentError(parent);
+    return value;
+}
+
+void ParasiteLoader::takeParentError(OssLoader* parent)
+{
+    if (parent->error() != OSS_OK && mError == OSS_OK)
+        setError(parent->error());
 }
 
 int ParasiteLoader::position()

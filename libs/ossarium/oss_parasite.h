@@ -3,7 +3,8 @@
 #include "oss_wrapper.h"
 
 // Sub-range readers that take a Loader's place while attached, and the
-// byte-swapping reader and writer.
+// byte-swapping reader and writer. A sub-range reader reads only its own
+// bytes and ends with END_OF_FILE at its end.
 
 class ParasiteLoader : public OssLoader {
 public:
@@ -13,8 +14,7 @@ public:
     ParasiteLoader(OssFactory* factory, OssWrapper<OssLoader>* owner);
     ~ParasiteLoader() override;
 
-    // Skips what was not read (END_OF_FILE when more than the length was
-    // read) and gives the handle its parent stream back.
+    // Skips what was not read and gives the handle its parent stream back.
     void detach(OssWrapper<OssLoader>* handle);
 
     void doOpen(const char* nativeName) override;
@@ -36,6 +36,8 @@ public:
     OssLoader* parent() const { return static_cast<OssLoader*>(mInner); }
 
 protected:
+    void takeParentError(OssLoader* parent);
+
     int mStart = 0;
     int mLength = 0;
     OssWrapper<OssLoader>* mDetachTarget = nullptr;

@@ -13,7 +13,17 @@
 
 namespace {
 const int32_t s_kidTags[] = {ChunkTag::GARB, ChunkTag::ID, 0};
+
+// Each edge is saved as an EDGE record of its count + 1 indices, which must be
+// 2 or 4; a fourth count of 0 makes a triangle of three edges.
+bool edgeCountsFitEdgeRecords(const int32_t (&counts)[5]) {
+    const int edges = counts[3] != 0 ? 4 : 3;
+    for (int e = 0; e < edges; ++e)
+        if (counts[e] != 1 && counts[e] != 3)
+            return false;
+    return true;
 }
+}  // namespace
 
 FaceChunk::FaceChunk() {
     std::fill(std::begin(m_indices), std::end(m_indices), -1);
@@ -51,6 +61,10 @@ void FaceChunk::load(Loader& loader) {
     }
     if (total > maxIndices) {
         failRecord(loader, "FACE record with more than 16 vertices");
+        return;
+    }
+    if (!edgeCountsFitEdgeRecords(counts)) {
+        failRecord(loader, "FACE record with an edge of other than 1 or 3 vertex counts");
         return;
     }
     int32_t indices[maxIndices];

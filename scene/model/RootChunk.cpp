@@ -180,21 +180,9 @@ void RootChunk::setNumberAttr(StringToken name, float value, bool bump) {
             node->passFlags(flags);
 }
 
-namespace {
-template <class T>
-void indexById(const KidList<T>& list, std::unordered_map<std::string, T*>& index) {
-    index.clear();
-    for (T* member = list.first(); member; member = KidList<T>::nextOf(member)) {
-        IdChunk* const id = member->idChunk();
-        if (id)
-            index.emplace(id->idText(), member);
-    }
-}
-}  // namespace
-
 void RootChunk::resolve(RootChunk* root) {
-    indexById(m_materials.main(), m_materialIndex);
-    indexById(m_textures.main(), m_textureIndex);
+    m_materialIndex.build(m_materials.main());
+    m_textureIndex.build(m_textures.main());
     m_indexed = true;
     Chunk::resolve(root);
     m_indexed = false;
@@ -205,13 +193,11 @@ void RootChunk::resolve(RootChunk* root) {
 MatChunk* RootChunk::findMaterialById(std::string_view id) {
     if (!m_indexed)
         return findKidById(m_materials.main(), id);
-    const auto found = m_materialIndex.find(std::string(id));
-    return found == m_materialIndex.end() ? nullptr : found->second;
+    return m_materialIndex.find(id);
 }
 
 TexChunk* RootChunk::findTextureById(std::string_view id) {
     if (!m_indexed)
         return findKidById(m_textures.main(), id);
-    const auto found = m_textureIndex.find(std::string(id));
-    return found == m_textureIndex.end() ? nullptr : found->second;
+    return m_textureIndex.find(id);
 }

@@ -2,12 +2,12 @@
 
 #include "scene/model/Chunk.h"
 #include "scene/model/GroupedKidList.h"
+#include "scene/model/IdIndex.h"
 #include "scene/model/KidList.h"
 #include "scene/model/KidSlot.h"
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class FileChunk;
@@ -76,8 +76,8 @@ private:
     KidSlot<LogChunk> m_log;
     KidSlot<IdChunk> m_id;
     // First match by id text; filled only while the tree resolves.
-    std::unordered_map<std::string, MatChunk*> m_materialIndex;
-    std::unordered_map<std::string, TexChunk*> m_textureIndex;
+    IdIndex<MatChunk> m_materialIndex;
+    IdIndex<TexChunk> m_textureIndex;
     bool m_indexed = false;
     int32_t m_revision = 0;
     std::string m_filename;

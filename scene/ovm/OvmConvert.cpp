@@ -142,10 +142,10 @@ GarbChunk* boneBindGarb(OvmImporter& importer, RootChunk* root, FaceChunk* face)
     if (!garb)
         return nullptr;
     garb->setLayerGroup(group);
-    if (MatChunk* const material = boneBindMaterial(importer, root))
-        garb->setMaterial(material);
-    else
-        garb->setMaterialId(importer.boneBindMaterialId());
+    // Holds the material by id, as a loaded file does; the material is made
+    // once for all faces.
+    boneBindMaterial(importer, root);
+    garb->setMaterialId(importer.boneBindMaterialId());
     face->addKid(garb);
     return garb;
 }

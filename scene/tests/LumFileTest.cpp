@@ -3,6 +3,7 @@
 #include "scene/chunks/AnimChunk.h"
 #include "scene/model/ChunkRegistry.h"
 #include "scene/chunks/FileChunk.h"
+#include "scene/chunks/GarbChunk.h"
 #include "scene/model/IdChunk.h"
 #include "scene/chunks/LogChunk.h"
 #include "scene/lum/LumFile.h"
@@ -210,6 +211,59 @@ TEST_F(SceneLumFile, LoadSaveLoadKeepsTreeAndDiffersOnlyInRevisionAndLog) {
     const auto logAt = std::search(bytes1.begin(), bytes1.end(), logTag.begin(), logTag.end()) - bytes1.begin();
     ASSERT_GT(logAt, 16);
     EXPECT_TRUE(std::equal(bytes1.begin() + 16, bytes1.begin() + logAt, bytes2.begin() + 16));
+}
+
+std::string writeVariant(const SceneTempDir& dir, const std::string& variant) {
+    const std::string path = dir.file(variant + ".lum");
+    std::string output;
+    EXPECT_EQ(runCommand(std::string(VESK_PYTHON) + " " + VESK_TESTDATA_DIR + "/scene/make_variants.py " + variant + " " +
+                             path,
+                         output),
+              0)
+        << output;
+    return path;
+}
+
+// Loading leaves empty ids alone; a lookup generates those it passes on its
+// way to the first match, and no others.
+TEST_F(SceneLumFile, LoadingGeneratesOnlyTheIdsALookupPasses) {
+    RefCount<RootChunk> root(loadLumFile(writeVariant(dir, "ids").c_str()));
+    ASSERT_TRUE(root);
+    std::vector<std::string> ids;
+    for (MatChunk* material = root->materials().first(); material; material = KidList<MatChunk>::nextOf(material))
+        ids.push_back(material->idChunk()->heldText());
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(ids[0].rfind("1000000000.", 0), 0u) << "passed by the GARB's lookup: " << ids[0];
+    EXPECT_EQ(ids[1], "5.0");
+    EXPECT_EQ(ids[2], "") << "after the match";
+    EXPECT_EQ(root->textures().first()->idChunk()->heldText(), "") << "nothing looks textures up";
+
+    const GarbChunk* const garb = root->nodes().first()->faces().first()->garbs().first();
+    ASSERT_TRUE(garb);
+    EXPECT_EQ(garb->material(), KidList<MatChunk>::nextOf(root->materials().first()));
+}
+
+// Every scene we write loads back to the same tree.
+TEST_F(SceneLumFile, SavedFilesLoadBackToTheSameTree) {
+    const std::string built = dir.file("built.lum");
+    ASSERT_TRUE(saveLumFile(buildScene().get(), built.c_str()));
+    const std::string sources[] = {std::string(VESK_TESTDATA_DIR) + "/scene/fixture.lum", writeVariant(dir, "ids"),
+                                   writeVariant(dir, "faces"), built};
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source);
+        RefCount<RootChunk> loaded(loadLumFile(source.c_str()));
+        ASSERT_TRUE(loaded);
+        const std::string saved = dir.file("saved.lum");
+        ASSERT_TRUE(saveLumFile(loaded.get(), saved.c_str()));
+        RefCount<RootChunk> reloaded(loadLumFile(saved.c_str()));
+        ASSERT_TRUE(reloaded);
+        for (RootChunk* root : {loaded.get(), reloaded.get()}) {
+            root->removeKid(root->logKid());
+            root->setRevision(0);
+            root->setFilename("");
+        }
+        EXPECT_EQ(describeTree(reloaded.get()), describeTree(loaded.get()));
+    }
 }
 
 TEST_F(SceneLumFile, UnusedVerticesAreDroppedAndFaceIndicesRenumbered) {

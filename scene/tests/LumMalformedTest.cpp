@@ -106,6 +106,17 @@ const Bytes faceOk = [] {
     return data;
 }();
 
+// A face in a node of three vertices; its indices cycle through them.
+Bytes faceWithCounts(std::initializer_list<uint8_t> counts) {
+    Bytes data(counts);
+    int total = 0;
+    for (const uint8_t c : counts)
+        total += c;
+    for (int p = 0; p < total; ++p)
+        putInt(data, p % 3);
+    return file(rootWithVerts(record("FACE", 0, data)));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SceneLumMalformed,
     ::testing::Values(
@@ -134,6 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"anim24Floats", [] { return file(rootWith(record("ANIM", 0, Bytes(96, 0)))); }, true},
         Case{"vertNotMultipleOf12", [] { return file(rootWith(record("VERT", 0, Bytes(13, 0)))); }, false},
         Case{"faceTriangle", [] { return file(rootWithVerts(record("FACE", 0, faceOk))); }, true},
+        Case{"faceStrip", [] { return faceWithCounts({3, 1, 3, 1, 0}); }, true},
+        Case{"facePatch", [] { return faceWithCounts({3, 3, 3, 3, 4}); }, true},
+        Case{"faceEdgeOfZero", [] { return faceWithCounts({0, 1, 1, 0, 0}); }, false},
+        Case{"faceEdgeOfTwo", [] { return faceWithCounts({1, 2, 1, 0, 0}); }, false},
+        Case{"faceEdgeOfFive", [] { return faceWithCounts({1, 1, 5, 0, 0}); }, false},
+        Case{"faceFourthEdgeOfTwo", [] { return faceWithCounts({1, 1, 1, 2, 0}); }, false},
+        Case{"faceAllZero", [] { return faceWithCounts({0, 0, 0, 0, 0}); }, false},
         Case{"faceWithoutVerts", [] { return file(rootWith(record("FACE", 0, faceOk))); }, false},
         Case{"faceNegativeCount", [] { Bytes d = faceOk; d[3] = 0xff; return file(rootWithVerts(record("FACE", 0, d))); }, false},
         Case{"faceCountsOver16", [] { Bytes d = {8, 8, 1, 0, 0}; Bytes idx(17 * 4, 0); d.insert(d.end(), idx.begin(), idx.end()); return file(rootWith(record("FACE", 0, d))); }, false},

@@ -1,5 +1,7 @@
 #include "SceneTestUtil.h"
 
+#include "scene/chunks/FaceChunk.h"
+#include "scene/chunks/GarbChunk.h"
 #include "scene/chunks/LogChunk.h"
 #include "scene/lum/LumFile.h"
 #include "scene/chunks/MatChunk.h"
@@ -89,6 +91,29 @@ TEST_F(SceneOvmImport, DumpOfSavedMeshShowsImportedRecords) {
                                  "sel = 'hidden'", "shader = 'alphatexture'", "Filename: textures/brick.tga",
                                  "hardness = 1", "speed = -1.5", "Imported ", "alice - OldTool 2.1 - Mon Jan 1: created"})
         EXPECT_NE(text.find(expected), std::string::npos) << "missing: " << expected;
+}
+
+TEST_F(SceneOvmImport, BoneBindGarbHoldsMaterialIdUntilResolved) {
+    const RefCount<RootChunk> root = import(writeOvm("bones"));
+    ASSERT_TRUE(root);
+    MatChunk* boneMaterial = nullptr;
+    for (MatChunk* material = root->materials().first(); material; material = KidList<MatChunk>::nextOf(material))
+        if (material->getStringAttr(tokShader) == tokBoneBind)
+            boneMaterial = material;
+    ASSERT_NE(boneMaterial, nullptr);
+    const std::string id = boneMaterial->idText();
+    ASSERT_EQ(id.substr(id.size() - 2), ".b");
+
+    const NodeChunk* const node = root->nodes().first();
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->faces().first(), nullptr);
+    const GarbChunk* const garb = node->faces().first()->garbs().first();
+    ASSERT_NE(garb, nullptr);
+    EXPECT_EQ(garb->material(), nullptr);
+    EXPECT_EQ(garb->materialId(), id);
+
+    root->resolve(root.get());
+    EXPECT_EQ(garb->material(), boneMaterial);
 }
 
 TEST_F(SceneOvmImport, WeldingMergesWithinToleranceOnly) {

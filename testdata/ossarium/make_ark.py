@@ -3,7 +3,8 @@
 usage: make_ark.py OUT BODY_TYPE CORRUPTION NAME:TYPE:FILE...
 BODY_TYPE 0 or 9 writes a stored archive; 1 or 2 writes only the body,
 which the caller packs and prefixes with the type. CORRUPTION is one of
-none, big, table, unterminated, negative, liar.
+none, big, table, unterminated, negative, liar, long (the last
+member's size runs 1000000 bytes past the body).
 """
 import struct
 import sys
@@ -43,6 +44,10 @@ def main():
         offsets.append(start)
         start += len(data)
 
+    sizes = [len(data) for _, _, data in members]
+    if corruption == 'long' and count:
+        sizes[-1] += 1000000
+
     keys = [name_hash(m[0]) for m in members]
     if corruption == 'liar' and count:
         keys[0] = name_hash('ghost.bin')
@@ -52,9 +57,9 @@ def main():
     entry_offset = size if corruption == 'table' else 16 + 16 * count
     block = struct.pack('<iiii', hash_count, 16, count, entry_offset)
     for i in by_hash:
-        block += struct.pack('<iiiI', members[i][1], offsets[i], len(members[i][2]), keys[i])
+        block += struct.pack('<iiiI', members[i][1], offsets[i], sizes[i], keys[i])
     for i in by_name:
-        block += struct.pack('<iiii', members[i][1], offsets[i], len(members[i][2]), name_offsets[i])
+        block += struct.pack('<iiii', members[i][1], offsets[i], sizes[i], name_offsets[i])
     block += names
 
     size_field = size + 1000000 if corruption == 'big' else size

@@ -1,5 +1,6 @@
 #include "ark/oss_ark.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -106,6 +107,31 @@ bool parseDirectory(const uint8_t* block, int size)
     return true;
 }
 
+// Every member lies inside the body.
+bool membersFit(int64_t bodyLength)
+{
+    auto inside = [bodyLength](const ArkEntry& entry) {
+        return entry.offset >= 0 && entry.size >= 0 && int64_t(entry.offset) + entry.size <= bodyLength;
+    };
+    return std::all_of(gArk.hashes.begin(), gArk.hashes.end(), inside) &&
+           std::all_of(gArk.entries.begin(), gArk.entries.end(), inside);
+}
+
+// Reads the directory block in pieces, so that a size a packed body only
+// claims is never allocated before its bytes arrive.
+bool readDirectory(OssLoader* stream, int size, std::vector<uint8_t>& block)
+{
+    constexpr int piece = 1 << 16;
+    while (int(block.size()) < size) {
+        const int wanted = std::min(piece, size - int(block.size()));
+        const size_t at = block.size();
+        block.resize(at + size_t(wanted));
+        if (stream->read(block.data() + at, wanted) != wanted || stream->error() != OSS_OK)
+            return false;
+    }
+    return true;
+}
+
 void releaseStream(OssLoader* stream)
 {
     if (!stream)
@@ -184,14 +210,17 @@ bool arkOpenArchiveFile(const char* name, OssBase* caller)
         return failOpen(caller, stream->error(), stream, nullptr);
     if (size < 16 || size > stream->bytesLeft())
         return failOpen(caller, OSS_INVALID_ARGUMENT, stream, nullptr);
+    std::vector<uint8_t> read;
+    if (!readDirectory(stream, size, read))
+        return failOpen(caller, stream->error() ? stream->error() : OSS_END_OF_FILE, stream, nullptr);
     uint8_t* const block = static_cast<uint8_t*>(OSS_ALLOC(size_t(size)));
     if (!block)
         return failOpen(caller, OSS_OUT_OF_MEMORY, stream, nullptr);
-    if (stream->read(block, size) != size)
-        return failOpen(caller, stream->error() ? stream->error() : OSS_END_OF_FILE, stream, block);
+    std::memcpy(block, read.data(), size_t(size));
     gArk.block = block;
     gArk.blockSize = size;
-    if (!parseDirectory(block, size)) {
+    const int64_t bodyLength = int64_t(stream->position()) + stream->bytesLeft();
+    if (!parseDirectory(block, size) || !membersFit(bodyLength)) {
         gArk.block = nullptr;
         gArk.hashes.clear();
         gArk.entries.clear();

@@ -156,7 +156,7 @@ TEST_F(OssArk, StoredAndPackedBodiesServeEveryMember)
 
 TEST_F(OssArk, CorruptDirectoriesAreRefused)
 {
-    for (const char* corruption : {"big", "table", "unterminated", "negative"}) {
+    for (const char* corruption : {"big", "table", "unterminated", "negative", "long"}) {
         arkCloseArchive();
         makeArchive(path("src/levels/l1.ark"), 0, corruption);
         int error = OSS_OK;
@@ -169,6 +169,39 @@ TEST_F(OssArk, CorruptDirectoriesAreRefused)
     int error = OSS_OK;
     readMember("ark|levels/l1/map.bin", &error);
     EXPECT_NE(error, OSS_OK);
+}
+
+// A packed member whose data ends early claims 2 GiB; it must stop at its own
+// last byte instead of reading the next member or zeros past the file's end.
+TEST_F(OssArk, CutPackedMembersEndAtTheirOwnBytes)
+{
+    const Bytes cutLzss = {0xff, 0xff, 0xff, 0x7f, 0xff, 'a', 'b', 'c'};
+    const Bytes cutLzhuf = {0xff, 0xff, 0xff, 0x7f, 0x12, 0x34};
+    const Bytes next = osstest::randomBytes(40, 4);
+    osstest::writeFile(path("cut.lzss"), cutLzss);
+    osstest::writeFile(path("cut.lzhuf"), cutLzhuf);
+    osstest::writeFile(path("next.bin"), next);
+    for (const char* member : {"a.bin:1:", "b.bin:2:"}) {
+        SCOPED_TRACE(member);
+        arkCloseArchive();
+        const std::string packed = member[0] == 'a' ? path("cut.lzss") : path("cut.lzhuf");
+        osstest::run(std::string(VESK_PYTHON) + " '" + VESK_TESTDATA_DIR + "/ossarium/make_ark.py' '" +
+                     path("src/levels/l1.ark") + "' 0 none " + member + "'" + packed + "' z.bin:0:'" +
+                     path("next.bin") + "'");
+        ASSERT_LT(osstest::readFile(path("src/levels/l1.ark")).size(), 200u);
+
+        Loader loader((std::string("ark|levels/l1/") + std::string(member, 5)).c_str());
+        ASSERT_EQ(loader.error(), OSS_OK);
+        Bytes bytes(1 << 20);
+        const int got = loader->read(bytes.data(), int(bytes.size()));
+        EXPECT_LT(got, 1024);
+        EXPECT_EQ(loader.error(), OSS_END_OF_FILE);
+        loader.close();
+
+        int error = -1;
+        EXPECT_EQ(readMember("ark|levels/l1/z.bin", &error), next);
+        EXPECT_EQ(error, OSS_OK);
+    }
 }
 
 TEST_F(OssArk, HashHitsAreConfirmedByName)

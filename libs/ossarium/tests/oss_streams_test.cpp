@@ -198,7 +198,7 @@ TEST_F(OssStreams, FullDiskFailsTheCloseAndKeepsTheOldFile)
     EXPECT_EQ(osstest::run("ls -A '" + mDir + "'"), "full.bin\n");
 }
 
-TEST_F(OssStreams, ParasiteSkipsOrReportsOverrun)
+TEST_F(OssStreams, ParasiteSkipsTheRestOrStopsAtItsEnd)
 {
     std::vector<uint8_t> bytes(40);
     for (size_t i = 0; i < bytes.size(); ++i)
@@ -218,14 +218,20 @@ TEST_F(OssStreams, ParasiteSkipsOrReportsOverrun)
     EXPECT_EQ(loader->position(), 15);
     {
         ParasiteLoader range(&loader, 10, false);
-        uint8_t twelve[12];
-        loader->read(twelve, 12);
-        EXPECT_EQ(range.bytesLeft(), -2);
-        range.detach(&loader);
+        uint8_t twelve[12] = {};
+        EXPECT_EQ(loader->read(twelve, 12), 10);
+        EXPECT_EQ(twelve[9], 24);
+        EXPECT_EQ(twelve[10], 0) << "the byte after the range is not read";
+        EXPECT_EQ(range.bytesLeft(), 0);
         EXPECT_EQ(range.error(), OSS_END_OF_FILE);
+        EXPECT_EQ(loader->readByte(), 0);
+        EXPECT_EQ(loader->read32(), 0u);
+        range.detach(&loader);
     }
     EXPECT_EQ(loader.stream(), parent);
-    EXPECT_EQ(loader->position(), 27);
+    EXPECT_EQ(parent->error(), OSS_OK);
+    EXPECT_EQ(loader->position(), 25);
+    loader->seek(27, false);
     {
         ParasiteLoader range(&loader, 4, true);
         EXPECT_TRUE(range.seek(4, false));

@@ -103,7 +103,7 @@ Image* readRawBody(Loader& loader, int type, int width, int height, const char* 
     int size = 0;
     void* const pixels = image->getRawData(&size);
     const bool extraTaken = paletteBlockValid(*image, extra) &&
-                            image->setExtraData(extraLength ? extra.data() : nullptr) == extraLength;
+                            image->setExtraData(extra.data()) == extraLength;
     const int pixelLength = int(loader->read32());
     if (!extraTaken || !pixels || pixelLength != size || loader->read(pixels, size) != size ||
         imageStreamFailed(loader.stream())) {

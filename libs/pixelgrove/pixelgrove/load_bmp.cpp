@@ -59,8 +59,9 @@ void readPalette(OssLoader& in, const BmpInfo& info, Palette& palette)
     if (info.paletteEntries <= 0)
         return;
     const int kept = int(std::min<std::int64_t>(info.paletteEntries, Palette::maximumCount));
-    std::uint8_t entries[Palette::maximumCount * 4];
-    const int got = in.read(entries, kept * info.entrySize) / info.entrySize;
+    std::uint8_t entries[Palette::maximumCount * 4] = {};
+    const int bytes = std::max(in.read(entries, kept * info.entrySize), 0);
+    const int got = (bytes + info.entrySize - 1) / info.entrySize;
     palette.setCount(kept);
     for (int i = 0; i < got; ++i) {
         const std::uint8_t* const e = entries + i * info.entrySize;
@@ -128,12 +129,17 @@ void readRows(OssLoader& in, const BmpInfo& info, Image& image)
     for (int i = 0; i < image.height; ++i) {
         const int y = topFirst ? i : image.height - 1 - i;
         std::uint8_t* const row = pixels + std::size_t(y) * pitch;
-        if (in.read(stored.data(), int(storedBytes)) != int(storedBytes))
+        const std::size_t got = std::size_t(std::max(in.read(stored.data(), int(storedBytes)), 0));
+        // A cut row keeps the pixels whose bytes arrived; its fill bytes do not matter.
+        if (trueColour) {
+            std::copy(stored.begin(), stored.begin() + std::ptrdiff_t(std::min(got, rowBytes)), row);
+        } else {
+            std::fill(stored.begin() + std::ptrdiff_t(got), stored.end(), std::uint8_t(0));
+            const std::size_t present = std::min(std::size_t(image.width), got * 8 / std::size_t(bits));
+            unpackIndices(stored.data(), bits, row, int(present));
+        }
+        if (got != storedBytes)
             return;
-        if (trueColour)
-            std::copy(stored.begin(), stored.begin() + std::ptrdiff_t(rowBytes), row);
-        else
-            unpackIndices(stored.data(), bits, row, image.width);
     }
 }
 
@@ -163,13 +169,14 @@ Image* loadBMP(Loader& loader)
     BmpInfo info;
     if (!readInfo(in, file, info))
         return nullptr;
-    Palette palette;
-    readPalette(in, info, palette);
-    skipToPixels(in, file, info);
     if (imageStreamFailed(&in)) {
         Core::debugPrintf("loadBMP: truncated header\n");
         return nullptr;
     }
+    // A file cut in the palette still loads: what is missing reads as zero.
+    Palette palette;
+    readPalette(in, info, palette);
+    skipToPixels(in, file, info);
     if (info.compression != 0) {
         Core::debugPrintf("loadBMP: compression %u is not supported\n", unsigned(info.compression));
         return nullptr;

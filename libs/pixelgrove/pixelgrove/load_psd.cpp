@@ -43,16 +43,17 @@ std::uint16_t PackBitsReader::read16()
     return std::uint16_t(high << 8 | readByte());
 }
 
-void PackBitsReader::read(std::uint8_t* out, int count)
+int PackBitsReader::read(std::uint8_t* out, int count)
 {
     int done = 0;
     while (done < count) {
         if (m_literal > 0) {
             const int n = std::min(m_literal, count - done);
             m_literal -= n;
-            if (m_loader->read(out + done, n) != n)
-                return;
-            done += n;
+            const int got = std::max(m_loader->read(out + done, n), 0);
+            done += got;
+            if (got != n)
+                return done;
             continue;
         }
         if (m_repeat > 0) {
@@ -64,9 +65,10 @@ void PackBitsReader::read(std::uint8_t* out, int count)
         }
         // Stop at a failed stream: what is left keeps the image's zeros.
         if (imageStreamFailed(m_loader))
-            return;
+            return done;
         out[done++] = readByte();
     }
+    return done;
 }
 
 namespace {
@@ -86,22 +88,22 @@ void readPsdChannel(int rows, bool compressed, int stride, OssLoader* loader, st
     const std::size_t rowBytes = std::size_t(width) * SampleSize;
     std::vector<std::uint8_t> row(rowBytes, 0);
     for (int y = 0; y < rows; ++y) {
-        if (compressed)
-            packed.read(row.data(), int(rowBytes));
-        else
-            loader->read(row.data(), int(rowBytes));
-        if (imageStreamFailed(loader))
-            return;
+        const int read = compressed ? packed.read(row.data(), int(rowBytes)) : loader->read(row.data(), int(rowBytes));
+        const std::size_t got = std::size_t(std::max(read, 0));
+        // A cut row keeps every sample that has at least one byte in the file.
+        std::fill(row.begin() + std::ptrdiff_t(got), row.end(), std::uint8_t(0));
         if (SampleSize == 2)
             swapPairs(row.data(), std::size_t(width));
+        const std::size_t samples = (got + SampleSize - 1) / SampleSize;
         std::uint8_t* out = destination + std::size_t(y) * std::size_t(width) * std::size_t(stride);
-        if (stride == SampleSize) {
-            std::memcpy(out, row.data(), rowBytes);
-            continue;
-        }
         const std::uint8_t* in = row.data();
-        for (int x = 0; x < width; ++x, in += SampleSize, out += stride)
-            std::memcpy(out, in, SampleSize);
+        if (stride == SampleSize)
+            std::memcpy(out, in, samples * SampleSize);
+        else
+            for (std::size_t x = 0; x < samples; ++x, in += SampleSize, out += stride)
+                std::memcpy(out, in, SampleSize);
+        if (got != rowBytes || imageStreamFailed(loader))
+            return;
     }
 }
 
@@ -205,6 +207,11 @@ Image* readPsd(OssLoader& in)
     h.width = in.read32();
     h.depth = in.read16();
     h.mode = in.read16();
+    if (imageStreamFailed(&in)) {
+        Core::debugPrintf("loadPSD: truncated header\n");
+        return nullptr;
+    }
+    // From here on a cut file still loads: what is missing reads as zero.
     Palette palette;
     readColourModeData(in, palette);
     if (!supported(h)) {
@@ -219,10 +226,6 @@ Image* readPsd(OssLoader& in)
     const bool compressed = in.read16() != 0;
     if (compressed)
         in.seek(int(h.channels * h.height * 2), true);
-    if (imageStreamFailed(&in)) {
-        Core::debugPrintf("loadPSD: truncated header\n");
-        return nullptr;
-    }
     int pixelSize = 0;
     Image* const image = createPsdImage(h, palette, pixelSize);
     int size = 0;

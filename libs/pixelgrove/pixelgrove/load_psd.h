@@ -8,7 +8,8 @@ class Loader;
 class OssLoader;
 
 // Delivers a PackBits stream one byte at a time; read() delivers many at once
-// with the same result.
+// with the same result and returns how many it delivered before the stream
+// failed.
 class PackBitsReader {
 public:
     explicit PackBitsReader(OssLoader* loader) : m_loader(loader) {}
@@ -16,7 +17,7 @@ public:
     std::uint8_t readByte();
     // The first byte is the high one.
     std::uint16_t read16();
-    void read(std::uint8_t* out, int count);
+    int read(std::uint8_t* out, int count);
 
 private:
     OssLoader* m_loader;

@@ -261,14 +261,16 @@ Image* loadTGA(Loader& loader)
         return nullptr;
     OssLoader& in = *loader.stream();
     const TgaHeader header = readHeader(in);
-    if (header.idLength > 0)
-        in.seek(header.idLength, true);
-    Palette palette;
-    readColourMap(in, header, palette);
     if (imageStreamFailed(&in)) {
         Core::debugPrintf("loadTGA: truncated header\n");
         return nullptr;
     }
+    // A file cut in the identification field or the colour map still loads:
+    // what is missing reads as zero.
+    if (header.idLength > 0)
+        in.seek(header.idLength, true);
+    Palette palette;
+    readColourMap(in, header, palette);
     if (!typeSupported(header)) {
         Core::debugPrintf("loadTGA: image type %d of depth %d is not supported\n", header.imageType, header.depth);
         return nullptr;

@@ -203,6 +203,11 @@ TEST_F(ImageFileTest, DamagedNativeFilesAreRefused)
     };
     Bytes shortPixels = file;
     shortPixels.pop_back();
+    // The same palette image with its extra block left out.
+    Bytes withoutPalette(file.begin(), file.begin() + std::ptrdiff_t(extraStart));
+    withoutPalette.insert(withoutPalette.end(), file.begin() + std::ptrdiff_t(extraStart + Palette::extraDataSize),
+                          file.end());
+    std::memset(&withoutPalette[20], 0, 4);
     Bytes pixelLength = file;
     const std::size_t pixelLengthAt = extraStart + Palette::extraDataSize;
     const Case cases[] = {
@@ -215,6 +220,7 @@ TEST_F(ImageFileTest, DamagedNativeFilesAreRefused)
         {"format length 256", patched(16, 256)},
         {"extra length 8193", patched(20, 8193)},
         {"extra length of the wrong size", patched(20, 16)},
+        {"palette image without its extra block", withoutPalette},
         {"palette count 257", patched(extraStart, 257)},
         {"palette count -1", patched(extraStart, 0xFFFFFFFF)},
         {"pixel length one short", patched(pixelLengthAt, 15)},

@@ -224,7 +224,45 @@ TEST_F(BmpTest, TruncatedPixelsAreZero)
     f.height = 3;
     const ImagePtr image = loadBytes(bmpFile(f, {1, 2, 3, 4, 5, 6, 0, 0, 9, 9}));
     ASSERT_TRUE(image);
-    EXPECT_EQ(rawData(image.get()), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(rawData(image.get()), (Bytes{0, 0, 0, 0, 0, 0, 9, 9, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6}));
+}
+
+// PIL's files cut in their last row's fill bytes keep every pixel; cut in
+// the palette they still load, with the missing entries zero.
+TEST_F(BmpTest, CutFilesKeepTheBytesTheyHold)
+{
+    const std::string pil = "import sys\nfrom PIL import Image\nmode,out,dump=sys.argv[1:4]\n"
+                            "im=Image.frombytes('RGB',(5,3),bytes(range(1,46)))\n"
+                            "im=im.quantize(8) if mode=='P' else im\n"
+                            "im.save(out)\nopen(dump,'wb').write(im.convert('RGBA').tobytes())\n";
+    struct Case {
+        const char* mode;
+        std::size_t cut; // bytes taken off the end
+    };
+    for (const Case& c : {Case{"RGB", 1}, Case{"P", 1}, Case{"P", 3}}) {
+        const std::string out = dir.file("pil.bmp");
+        const std::string dump = dir.file("pil.rgba");
+        ASSERT_EQ(runTool({VESK_PYTHON, "-c", pil, c.mode, out, dump}), 0) << c.mode;
+        Bytes file = readBytes(out);
+        file.resize(file.size() - c.cut);
+        const ImagePtr image = loadBytes(file);
+        ASSERT_TRUE(image) << c.mode << " " << c.cut;
+        EXPECT_EQ(rgbaOf(image.get()), readBytes(dump)) << c.mode << " " << c.cut;
+    }
+
+    BmpFields f;
+    f.bits = 8;
+    f.paletteEntries = 256;
+    Bytes file = bmpFile(f, {7, 0, 0, 0});
+    file.resize(54 + 4 * 10 + 2);
+    const ImagePtr image = loadBytes(file);
+    ASSERT_TRUE(image);
+    const Palette& palette = *image->asPalImage()->palette();
+    EXPECT_NEAR(palette.colours[9][0], 27 / 255.0f, 1e-6f);
+    EXPECT_NEAR(palette.colours[10][2], 10 / 255.0f, 1e-6f) << "the two bytes of entry 10 that arrived";
+    EXPECT_EQ(palette.colours[10][0], 0.0f);
+    EXPECT_EQ(palette.colours[11][2], 0.0f);
+    EXPECT_EQ(rawData(image.get()), Bytes{0});
 }
 
 TEST_F(BmpTest, ReadFileHeaderChecksTheMagic)

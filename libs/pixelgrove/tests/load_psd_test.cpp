@@ -247,6 +247,50 @@ TEST_F(PsdTest, TruncatedPixelsAreZero)
     }
 }
 
+// Past the fixed header a cut file loads: every sample that arrived is kept,
+// what is missing is zero, and a section that claims more than the file
+// holds is read as far as the file goes.
+TEST_F(PsdTest, CutFilesKeepTheSamplesTheyHold)
+{
+    PsdFields f;
+    f.width = 3;
+    f.height = 2;
+    const Bytes full = psdFile(f, {1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16, 21, 22, 23, 24, 25, 26});
+    const Bytes expected = {1, 11, 21, 2, 12, 22, 3, 13, 23, 4, 14, 24, 5, 15, 0, 6, 16, 0};
+    const ImagePtr raw = loadBytes(Bytes(full.begin(), full.end() - 2));
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(rawData(raw.get()), expected);
+
+    f.compression = 1;
+    // Per channel one literal run of six samples; the last one is cut.
+    const ImagePtr packed = loadBytes(psdFile(f, {5, 1, 2, 3, 4, 5, 6, 5, 11, 12, 13, 14, 15, 16, 5, 21, 22, 23, 24}));
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(rawData(packed.get()), expected);
+
+    PsdFields indexed;
+    indexed.mode = 2;
+    indexed.channels = 1;
+    indexed.modeData.assign(768, 0x80);
+    const Bytes palettised = psdFile(indexed, {7});
+    Bytes resources = psdFile(PsdFields{}, {});
+    resources.resize(26 + 4 + 4);
+    const std::uint8_t huge[4] = {0x7f, 0xff, 0xff, 0xf0};
+    std::memcpy(&resources[30], huge, 4);
+    const Bytes cuts[] = {
+        Bytes(palettised.begin(), palettised.begin() + 26 + 4 + 100), // in the colour mode data
+        Bytes(palettised.begin(), palettised.begin() + 26 + 4 + 768 + 2), // in the resources
+        Bytes(palettised.begin(), palettised.begin() + 26 + 4 + 768 + 7 + 3), // in the layers
+        resources,
+    };
+    for (const Bytes& file : cuts) {
+        DebugCapture capture;
+        const ImagePtr image = loadBytes(file);
+        ASSERT_TRUE(image) << file.size() << " " << capture.text();
+        for (const std::uint8_t byte : rawData(image.get()))
+            EXPECT_EQ(byte, 0);
+    }
+}
+
 TEST_F(PsdTest, ImageMagickCmykIsRefused)
 {
     const std::string raw = writeRawRGBA(dir.path(), patternRGBA(5, 4, true));

@@ -256,6 +256,40 @@ TEST_F(TgaTest, UnsupportedAndCorruptFilesAreRefusedWithAMessage)
     }
 }
 
+// Only the fixed header must be whole: a file cut in its identification
+// field or colour map loads, with what is missing read as zero.
+TEST_F(TgaTest, FilesCutAfterTheHeaderLoad)
+{
+    const std::string pil = "import sys\nfrom PIL import Image\n"
+                            "im=Image.new('P',(4,3))\nim.putpalette([i % 256 for i in range(768)])\n"
+                            "im.putdata([i * 7 for i in range(12)])\nim.save(sys.argv[1])\n";
+    const std::string made = dir.file("pil.tga");
+    ASSERT_EQ(runTool({VESK_PYTHON, "-c", pil, made}), 0);
+    Bytes mapped = readBytes(made);
+    ASSERT_EQ(mapped[1], 1) << "PIL wrote a colour map";
+    mapped.resize(18 + 30);
+
+    TgaFields f;
+    f.idLength = 200;
+    f.width = 2;
+    f.height = 2;
+    Bytes identified = tgaHeader(f);
+    identified.resize(18 + 50, 0x11);
+
+    for (const Bytes& file : {mapped, identified}) {
+        DebugCapture capture;
+        const ImagePtr image = loadBytes(file);
+        ASSERT_TRUE(image) << capture.text();
+        for (const std::uint8_t byte : rawData(image.get()))
+            EXPECT_EQ(byte, 0);
+    }
+    const ImagePtr image = loadBytes(mapped);
+    ASSERT_TRUE(image);
+    PalImage* const palettised = image->asPalImage();
+    ASSERT_TRUE(palettised);
+    EXPECT_NEAR(palettised->palette()->colours[1][0], 3 / 255.0f, 1e-6f) << "entries that arrived are kept";
+}
+
 // Whatever the file lacks stays zero, plain or coded.
 TEST_F(TgaTest, TruncatedPixelsAreZero)
 {
