@@ -14,18 +14,21 @@ namespace {
 // through it.
 Malvor* runningInterpreter = nullptr;
 
-// Runs the registered "help" command directly with a topic, HTML off.
+// Shows the help pages of a topic in text form through the registered
+// "help" command, run directly as program code runs it.
 void showHelp(Malvor& malvor, const std::string& topic) {
     WitnessInfo* const info = malvor.findWitness(StringToken("help"));
     if (!info) {
-        malvor.print("usage: malvor [NAME=VALUE ...] SCRIPT [ARGUMENT ...] | malvor - SCRIPT TEXT");
+        malvor.error("No help pages: the help witness is not registered");
         return;
     }
     std::unique_ptr<Witness> help = info->create();
-    if (!help->parameters.empty())
-        help->parameters[0]->variable()->assign(stringVariable(topic));
-    if (help->parameters.size() > 1)
-        help->parameters[1]->variable()->assign(TypedVariable<bool>(false));
+    for (Parameter* const parameter : help->parameters) {
+        if (parameter->name() == StringToken("topic"))
+            parameter->variable()->assign(stringVariable(topic));
+        else if (parameter->name() == StringToken("html"))
+            parameter->variable()->assign(TypedVariable<bool>(false));
+    }
     help->execute(nullptr);
 }
 

@@ -1,10 +1,12 @@
 #include "malvor/Malvor.h"
 #include "malvor/MalvorWitnesses.h"
+#include "malvor/witness/general/GeneralWitnesses.h"
 
 // Runs a Scrivance script from the command line with every script command
-// that exists registered.
+// that needs no window registered.
 int main(int argumentCount, char** arguments) {
     Malvor malvor("malvor", nullptr, false);
     registerMalvorWitnesses(malvor);
+    registerGeneralWitnesses(malvor);
     return malvor.runCommandLine(argumentCount, arguments);
 }

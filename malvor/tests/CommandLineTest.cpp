@@ -6,54 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <fstream>
-#include <sstream>
-
-extern char** environ;
-
 namespace {
 
 using malvortest::Session;
 using malvortest::TempDir;
 
-struct Outcome {
-    int status = -1;
-    std::string output;
-};
-
-// Runs the malvor program with an argument vector; standard output and
-// error go to one file.
-Outcome runProgram(const std::vector<std::string>& arguments, const TempDir& dir) {
-    const std::string outputPath = dir.path + "/program.out";
-    std::vector<char*> argv;
-    std::vector<std::string> storage = arguments;
-    storage.insert(storage.begin(), MALVOR_PROGRAM);
-    for (std::string& argument : storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    Outcome outcome;
-    if (posix_spawn(&pid, MALVOR_PROGRAM, &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    std::ifstream file(outputPath);
-    std::stringstream text;
-    text << file.rdbuf();
-    outcome.output = text.str();
-    return outcome;
-}
+using malvortest::Outcome;
+using malvortest::runProgram;
 
 TEST(MalvorCommandLine, ScriptsRunAndPrintTheirTraces) {
     TempDir dir;
@@ -162,9 +121,9 @@ TEST(MalvorCommandLine, InlineScriptsErrorsAndHelpGiveTheirExitCodes) {
         {{"-", "$x", "=", "'0x1F'"}, 0, "$x = 0x1F\n"},
         {{"-", "5"}, 1, "<ARMAGEDDON>\tcommandline: unused '5'"},
         {{"-", "typo()"}, 1, "<ARMAGEDDON>\tcommandline: unknown witness typo\n"},
-        {{}, 1, "usage"},
-        {{"-x"}, 1, "usage"},
-        {{"script.scrivance", "-h", "variables"}, 1, "usage"},
+        {{}, 1, "Available topics:"},
+        {{"-x"}, 1, "Available topics:"},
+        {{"script.scrivance", "-h", "variables"}, 1, "Malvor uses variables as inputs"},
         {{dir.path + "/absent.scrivance"}, 1, "can't open scrivance file"},
     };
     for (const auto& c : cases) {

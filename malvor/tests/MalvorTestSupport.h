@@ -6,11 +6,18 @@
 #include "scene/base/MessageOutput.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace malvortest {
 
@@ -61,5 +68,48 @@ struct TempDir {
         return file;
     }
 };
+
+struct Outcome {
+    int status = -1;
+    std::string output;
+};
+
+// Runs a program with an argument vector; standard output and error go to
+// one file in the directory. A program killed by a signal gives status -1.
+inline Outcome runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                          const TempDir& dir) {
+    const std::string outputPath = dir.path + "/program.out";
+    std::vector<std::string> storage = arguments;
+    storage.insert(storage.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    Outcome outcome;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::ifstream file(outputPath);
+    std::stringstream text;
+    text << file.rdbuf();
+    outcome.output = text.str();
+    return outcome;
+}
+
+#ifdef MALVOR_PROGRAM
+// Runs the malvor program.
+inline Outcome runProgram(const std::vector<std::string>& arguments, const TempDir& dir) {
+    return runProgram(MALVOR_PROGRAM, arguments, dir);
+}
+#endif
 
 }  // namespace malvortest
