@@ -15,6 +15,8 @@
 
 #include <QMessageBox>
 
+#include <set>
+
 namespace {
 
 StringAttribTable definesOf(const VariableMap& variables)
@@ -43,6 +45,9 @@ bool isSet(const StringAttribTable& defines, const char* flag)
 
 void loadScrivancePlugins(const std::vector<std::string>& folders)
 {
+    // A folder's "scrivance" sub-folder is also one of the folders when the
+    // list comes from collectSubfolders: load each file once.
+    static std::set<std::string> loaded;
     for (const std::string& folder : folders) {
         const std::string searched = folder.find('|') == std::string::npos ? folder + "|" : folder + "/";
         const std::string group = searched.substr(0, searched.find('|'));
@@ -54,7 +59,8 @@ void loadScrivancePlugins(const std::vector<std::string>& folders)
                     found.push_back(group + "|" + name);
             }
             for (const std::string& file : found)
-                loadScrivancePlugin(file);
+                if (loaded.insert(file).second)
+                    loadScrivancePlugin(file);
         }
     }
 }

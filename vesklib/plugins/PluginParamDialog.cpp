@@ -65,6 +65,8 @@ PluginParamDialog::PluginParamDialog(const QString& caption,
         if (!parameters.empty()) {
             column->addSpacing(24);
             column->addLayout(form);
+        } else {
+            delete form;
         }
         row->addLayout(column);
     } else {
