@@ -82,6 +82,9 @@ signals:
 
 protected:
     void setModified(bool modified) { m_modified = modified; }
+    // Sets the indices without an edit and without activating a tool.
+    void setModeIndex(int mode) { m_mode = mode; }
+    void setToolIndex(int tool) { m_tool = tool; }
 
 private:
     friend class VeskView;

@@ -1,0 +1,37 @@
+#include "vesklib/app/InterpreterFactory.h"
+
+#include "vesklib/output/OutputTrapper.h"
+
+#include "malvor/Malvor.h"
+#include "malvor/MalvorWitnesses.h"
+#include "malvor/witness/general/GeneralWitnesses.h"
+#include "scene/base/SceneEnvironment.h"
+
+namespace {
+
+std::unique_ptr<Malvor> frameworkInterpreter()
+{
+    // The scene tool name stays what the document set.
+    auto malvor = std::make_unique<Malvor>(sceneToolName(), nullptr, false);
+    malvor->ownOutput().forward = outputTrapper();
+    malvor->variables.setString(MalvorTokens::msg, "v");
+    malvor->runInterfaceBlocks = true;
+    registerMalvorWitnesses(*malvor);
+    registerGeneralWitnesses(*malvor);
+    return malvor;
+}
+
+InterpreterFactory& factory()
+{
+    static InterpreterFactory current = frameworkInterpreter;
+    return current;
+}
+
+} // namespace
+
+std::unique_ptr<Malvor> createInterpreter() { return factory()(); }
+
+void setInterpreterFactory(InterpreterFactory replacement)
+{
+    factory() = replacement ? std::move(replacement) : frameworkInterpreter;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class Malvor;
+
+// A new interpreter for the framework: output through the output trapper,
+// "msg" = "v", "interface" blocks run while compiling, every script command
+// registered. The application may install its own factory.
+std::unique_ptr<Malvor> createInterpreter();
+
+using InterpreterFactory = std::function<std::unique_ptr<Malvor>()>;
+// An empty factory restores the framework's own.
+void setInterpreterFactory(InterpreterFactory factory);

@@ -1,0 +1,305 @@
+#include "vesklib/docs/LumDoc.h"
+
+#include "vesklib/app/AppInfo.h"
+#include "vesklib/app/InterpreterFactory.h"
+#include "vesklib/app/MainWidget.h"
+#include "vesklib/chunks/ChunkWalks.h"
+#include "vesklib/chunks/VeskFileChunk.h"
+#include "vesklib/chunks/VeskRootChunk.h"
+#include "vesklib/commands/FrameworkCommands.h"
+#include "vesklib/dialogs/FileHistoryDialog.h"
+#include "vesklib/docs/ActiveProxy.h"
+#include "vesklib/docs/Backups.h"
+#include "vesklib/docs/DocManager.h"
+#include "vesklib/docs/FileNames.h"
+#include "vesklib/docs/UndoFilename.h"
+#include "vesklib/docs/VeskTool.h"
+#include "vesklib/layers/LayerCommands.h"
+#include "vesklib/output/AboutCommand.h"
+#include "vesklib/output/EventFilter.h"
+
+#include "Core/Debug.h"
+#include "malvor/Malvor.h"
+#include "scene/base/BusyState.h"
+#include "scene/base/SceneEnvironment.h"
+#include "scene/base/StringToken.h"
+#include "scene/base/TokenSet.h"
+#include "scene/chunks/TexChunk.h"
+#include "scene/chunks/ToolChunk.h"
+#include "scene/lum/LumFile.h"
+#include "scene/mesh/TessFactory.h"
+#include "scene/model/ChunkRegistry.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <strings.h>
+
+namespace {
+
+const StringToken s_mode("mode");
+const StringToken s_tool("tool");
+const StringToken s_tesselation("tesselation");
+
+bool isOvm(const std::string& path) { return strcasecmp(extensionOf(path).c_str(), "ovm") == 0; }
+
+std::function<bool()>& activeCheck()
+{
+    static std::function<bool()> check = [] { return QApplication::activeWindow() != nullptr; };
+    return check;
+}
+
+// A tool type made from a factory function.
+class LumToolType : public VeskToolType {
+public:
+    LumToolType(const char* toolbarPath, const char* icon, QKeySequence key, LumDoc::ToolFactory factory)
+        : VeskToolType(nullptr, toolbarPath, icon, nullptr, key), m_factory(std::move(factory))
+    {
+    }
+    VeskTool* createTool(VeskDoc* document) override { return m_factory(document); }
+
+private:
+    LumDoc::ToolFactory m_factory;
+};
+
+std::vector<VeskToolType*>& lumToolTypes()
+{
+    static std::vector<VeskToolType*> types;
+    return types;
+}
+
+QString documentPage()
+{
+    return QStringLiteral("LUM chunks: %1<br>Attribute tokens: %2<br>String tokens: %3")
+        .arg(Chunk::liveCount())
+        .arg(TokenSetRef::liveSets())
+        .arg(StringToken::count());
+}
+
+} // namespace
+
+LumDoc::LumDoc()
+{
+    registerChunkType(ChunkTag::FILE, makeVeskFileChunk);
+    registerChunkType(ChunkTag::ROOT, makeVeskRootChunk);
+    new ActiveProxy(FrameworkCommands::assignBlame(), this, &LumDoc::viewLogs);
+    const AppInfo info;
+    setSceneToolName(info.displayName() + " build " + std::to_string(info.build));
+    addAboutPage("doc", documentPage);
+    connect(EventFilter::instance(), &EventFilter::background, this, &LumDoc::backgroundTick);
+    createModesAndTools();
+    for (const auto& [group, command] : layerToggleCommands())
+        new ActiveProxy(command, this, &LumDoc::toggleLayer);
+}
+
+LumDoc::~LumDoc()
+{
+    m_root = nullptr;
+    clearUndo();
+}
+
+void LumDoc::newDocument()
+{
+    m_root = static_cast<RootChunk*>(createChunk(ChunkTag::ROOT));
+    m_root->log("Created new LUM file");
+}
+
+bool LumDoc::read(const std::string& path)
+{
+    {
+        const LoadFlagScope deferred(LoadFlagScope::DeferBinding);
+        m_root = readSceneFile(path);
+    }
+    if (!m_root)
+        return false;
+    cleanChunkMarks(m_root.get());
+    bindNestedFiles(m_root.get());
+    return true;
+}
+
+void LumDoc::relocateFiles(const std::string& oldName, const std::string& newName, bool& editOpened)
+{
+    const auto relocate = [&](auto* chunk) {
+        const std::string& current = chunk->filename();
+        // Resource names do not depend on the scene's folder.
+        if (current.empty() || current.find('|') != std::string::npos)
+            return;
+        const std::string moved = relativePath(resolvePath(current, oldName), newName);
+        if (moved == current)
+            return;
+        if (!editOpened) {
+            beginEdit(EditType(EditType::fileName, chunk));
+            editOpened = true;
+        }
+        using ChunkClass = std::remove_pointer_t<decltype(chunk)>;
+        addUndo(new UndoFilename<ChunkClass>(chunk));
+        Core::debugPrintf("Relocating %s to %s\n", current.c_str(), moved.c_str());
+        chunk->setFilename(moved);
+    };
+    forEachNestedFileChunk(m_root.get(), [&](FileChunk* file) { relocate(file); }, notHiddenCondition);
+    forEachKid<TexChunk>(m_root.get(), [&](TexChunk* texture) { relocate(texture); }, notHiddenCondition);
+}
+
+bool LumDoc::write(const std::string& path)
+{
+    if (!m_root)
+        return false;
+    const std::string oldName = m_root->filename();
+    bool editOpened = false;
+    if (path != oldName)
+        relocateFiles(oldName, path, editOpened);
+    const std::string temporary = path + ".saving";
+    const bool ok = saveLumFile(m_root.get(), temporary.c_str(), path.c_str()) && commitWithBackups(temporary, path);
+    if (ok) {
+        emit lumFilename(path);
+        setModified(false);
+    } else {
+        m_root->setFilename(oldName);
+        m_root->bumpChangeCount();
+    }
+    if (editOpened)
+        endEdit(nullptr);
+    return ok;
+}
+
+ToolChunk* LumDoc::settingsChunk(const char* name, bool create)
+{
+    if (!m_root)
+        return nullptr;
+    std::vector<std::string> path{AppInfo().displayName()};
+    if (name)
+        path.emplace_back(name);
+    return m_root->findTool(path, create);
+}
+
+ToolChunk* LumDoc::numberedSettingsChunk(const char* name, int n, bool create)
+{
+    std::string numbered = std::string(name) + std::to_string(n);
+    if (numbered.size() > 255)
+        numbered.resize(255);
+    return settingsChunk(numbered.c_str(), create);
+}
+
+bool LumDoc::prepareSave(const std::string& path)
+{
+    if (isOvm(path)) {
+        BusyState idle(false);
+        QMessageBox::critical(mainWidget(), QStringLiteral("Luminal Deficiency Error"),
+                              QStringLiteral("Saving to OVM format is not supported. You need to do a 'Save As', and "
+                                             "change the file extension to .lum to use the new LUM format instead."));
+        return false;
+    }
+    if (ToolChunk* const settings = settingsChunk(nullptr, true)) {
+        settings->setNumberAttr(s_mode, static_cast<float>(static_cast<unsigned>(mode())), true);
+        settings->setNumberAttr(s_tool, static_cast<float>(static_cast<unsigned>(tool())), true);
+        const TessChooser* const chooser = tessFactory()->current();
+        settings->setStringAttr(s_tesselation, StringToken(chooser ? chooser->name() : std::string()), true);
+        m_layers.save(settingsChunk("LayerHidden", true), nullptr);
+    }
+    return VeskDoc::prepareSave(path);
+}
+
+void LumDoc::restoreState()
+{
+    if (ToolChunk* const settings = settingsChunk(nullptr, true)) {
+        setModeIndex(static_cast<int>(settings->getNumberAttr(s_mode)));
+        setToolIndex(static_cast<int>(settings->getNumberAttr(s_tool)));
+        tessFactory()->selectChooser(settings->getStringAttr(s_tesselation).text());
+        if (const ToolChunk* const hidden = settingsChunk("LayerHidden", false))
+            m_layers.load(hidden, nullptr);
+    }
+    VeskDoc::restoreState();
+}
+
+int LumDoc::runCommandLine(int argc, char** argv)
+{
+    if (argc <= 1)
+        return 0;
+    QCoreApplication::processEvents();
+    const std::unique_ptr<Malvor> interpreter = createInterpreter();
+    interpreter->variables.setChunk(MalvorTokens::result, m_root.get());
+    return interpreter->runCommandLine(argc, argv);
+}
+
+const std::vector<Command*>& LumDoc::modeCommands() const
+{
+    static const std::vector<Command*> commands{FrameworkCommands::mode(0), FrameworkCommands::mode(1),
+                                                FrameworkCommands::mode(2), FrameworkCommands::mode(3)};
+    return commands;
+}
+
+const std::vector<VeskToolType*>& LumDoc::toolTypes() const { return lumToolTypes(); }
+
+void LumDoc::update(const EditType& edit, void* sender)
+{
+    if ((edit.flags & EditType::selection) && edit.type != 0)
+        m_selectionType = edit.type;
+    VeskDoc::update(edit, sender);
+}
+
+void LumDoc::backgroundTick(int)
+{
+    if (!activeCheck()()) {
+        m_recheckFiles = true;
+        return;
+    }
+    if (m_recheckFiles)
+        reloadChangedFiles();
+}
+
+void LumDoc::reloadChangedFiles()
+{
+    auto* const root = dynamic_cast<VeskRootChunk*>(m_root.get());
+    if (root && root->reloadChanged(m_recheckFiles)) {
+        beginEdit(EditType(EditType::fullReload, 0, nullptr));
+        endEdit(nullptr);
+    }
+    m_recheckFiles = false;
+}
+
+void LumDoc::setColor(const cColor3& color)
+{
+    m_color = color;
+    emit colorChanged(m_color);
+}
+
+void LumDoc::setStoredColor(int index, const cColor3& color) { emit storedColorChanged(index, color); }
+
+void LumDoc::viewLogs()
+{
+    FileHistoryDialog dialog(m_root.get());
+    dialog.exec();
+}
+
+void LumDoc::toggleLayer(Command* command)
+{
+    const std::optional<int> group = layerGroupOfCommand(command);
+    if (group && m_root)
+        m_layers.toggleGroup(*this, m_root.get(), *group);
+}
+
+void LumDoc::registerToolType(ToolFactory factory, const char* label, const char* icon)
+{
+    const int n = static_cast<int>(lumToolTypes().size());
+    QKeySequence key;
+    if (n < 20) {
+        const int digit = (n % 10 + 1) % 10;
+        const int code = Qt::Key_0 + digit;
+        key = n < 10 ? QKeySequence(code) : QKeySequence(Qt::SHIFT | code);
+    }
+    char path[300];
+    std::snprintf(path, sizeof path, "2:Tool/%03d;%s", n, label);
+    lumToolTypes().push_back(new LumToolType(path, icon, key, std::move(factory)));
+}
+
+VeskDoc* makeLumDoc() { return new LumDoc; }
+
+LumDoc* currentLumDoc()
+{
+    return DocManager::instance ? dynamic_cast<LumDoc*>(DocManager::instance->document()) : nullptr;
+}
+
+void setApplicationActiveCheck(std::function<bool()> check)
+{
+    activeCheck() = check ? std::move(check) : [] { return QApplication::activeWindow() != nullptr; };
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "vesklib/commands/Command.h"
+
+#include <array>
+#include <string>
+
+// One entry of the Recent Files submenu; entry 0 is the most recent file.
+class RecentFileCommand : public Command {
+    Q_OBJECT
+public:
+    static constexpr int count = 8;
+
+    RecentFileCommand();
+
+    std::string fileName;
+
+    void updateMenuItem(QMenu* menu, QAction* item, const CommandState& state) override;
+
+signals:
+    void sendFileName(std::string fileName);
+
+protected:
+    void emitCommand() override;
+};
+
+// The eight entries, made on first use.
+const std::array<RecentFileCommand*, RecentFileCommand::count>& recentFileCommands();

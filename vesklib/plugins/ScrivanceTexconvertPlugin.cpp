@@ -1,0 +1,17 @@
+#include "vesklib/plugins/ScrivanceTexconvertPlugin.h"
+
+#include "vesklib/plugins/PluginRegistry.h"
+
+#include "malvor/Malvor.h"
+#include "malvor/StatementList.h"
+
+ScrivanceTexconvertPlugin::ScrivanceTexconvertPlugin(std::string name, std::unique_ptr<Malvor> interpreter,
+                                                     std::unique_ptr<StatementList> program,
+                                                     StringAttribTable defines)
+    : ScrivancePlugin(std::move(name), std::move(interpreter), std::move(program), std::move(defines))
+{
+    readParams("params", this->interpreter()->variables);
+    pluginRegistry().texconvertPlugins.try_emplace(StringToken(pluginName()).id(),
+                                                   TexconvertEntry{this->interpreter(), this->program()});
+    resetVariables();
+}

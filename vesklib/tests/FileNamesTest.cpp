@@ -1,0 +1,131 @@
+// File-name functions, file filters and the backup rotation.
+#include "DocTestSupport.h"
+
+#include "vesklib/docs/Backups.h"
+#include "vesklib/docs/FileNames.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <filesystem>
+
+using namespace doctest;
+
+TEST(FileNames, NamePartsSplitAtEitherSeparator)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* name;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {"/a/b/grid.lum", "/a/b/", "grid.lum", "lum"},
+        {"dir.v2/file", "dir.v2/", "file", ""},
+        {"archive.ovm.lum", "", "archive.ovm.lum", "lum"},
+        {"a\\b\\scene.OVM", "a\\b\\", "scene.OVM", "OVM"},
+        {"noext", "", "noext", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(folderOf(c.path), c.folder) << c.path;
+        EXPECT_EQ(fileNameOf(c.path), c.name) << c.path;
+        EXPECT_EQ(fileTitle(c.path), c.name) << c.path;
+        EXPECT_EQ(extensionOf(c.path), c.extension) << c.path;
+    }
+}
+
+TEST(FileNames, FileFiltersListEachExtensionAndAllFiles)
+{
+    const char* const two[] = {"lum", "ovm", nullptr};
+    const char* const one[] = {"lum", nullptr};
+    const char* const none[] = {nullptr};
+    EXPECT_EQ(makeFileFilter(two),
+              QStringLiteral("Supported files (*.lum *.ovm);;LUM files (*.lum);;OVM files (*.ovm);;All files (*)"));
+    EXPECT_EQ(makeFileFilter(one), QStringLiteral("LUM files (*.lum);;All files (*)"));
+    EXPECT_EQ(makeFileFilter(none), QStringLiteral(";;All files (*)"));
+}
+
+TEST(FileNames, RelativeAndResolvedPathsAreInverse)
+{
+    struct Case {
+        const char* path;
+        const char* base;
+        const char* relative;
+    };
+    const Case cases[] = {
+        {"/w/scenes/tex/a.tga", "/w/scenes/grid.lum", "tex/a.tga"},
+        {"/w/scenes/a.tga", "/w/scenes/grid.lum", "a.tga"},
+        {"/w/other/a.tga", "/w/scenes/grid.lum", "../other/a.tga"},
+        {"/w/x/y/a.tga", "/w/scenes/deep/grid.lum", "../../x/y/a.tga"},
+        // Only the root in common: the absolute path.
+        {"/v/a.tga", "/w/scenes/grid.lum", "/v/a.tga"},
+        // Folder names differ only in case: different folders.
+        {"/w/Scenes/a.tga", "/w/scenes/grid.lum", "../Scenes/a.tga"},
+        {"/w/a.tga", "", "/w/a.tga"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(relativePath(c.path, c.base), c.relative) << c.path << " from " << c.base;
+        if (*c.base)
+            EXPECT_EQ(resolvePath(c.relative, c.base), c.path) << c.relative << " from " << c.base;
+    }
+    EXPECT_EQ(resolvePath("..\\tex\\a.tga", "/w/scenes/grid.lum"), "/w/tex/a.tga");
+    EXPECT_EQ(resolvePath("graphics|grid.lum", "/w/scenes/grid.lum"), "graphics|grid.lum");
+    EXPECT_EQ(fullPath("/w/./a/../b.lum"), "/w/b.lum");
+}
+
+class BackupTest : public testing::Test {
+protected:
+    void TearDown() override { setBackupRename(nullptr); }
+
+    std::string path(const std::string& name) const { return (dir.path() + "/" + QString::fromStdString(name)).toStdString(); }
+
+    // Saves "version n" through the rotation.
+    bool save(const std::string& target, int n)
+    {
+        writeFile(target + ".saving", "version " + std::to_string(n));
+        return commitWithBackups(target + ".saving", target);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(BackupTest, EightGenerationsRotate)
+{
+    const std::string target = path("grid.lum");
+    for (int n = 1; n <= 11; ++n)
+        ASSERT_TRUE(save(target, n));
+    EXPECT_EQ(readFile(target), "version 11");
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_EQ(readFile(path("backup/grid-" + std::to_string(n) + ".lum")), "version " + std::to_string(11 - n));
+    EXPECT_FALSE(std::filesystem::exists(path("backup/grid-9.lum")));
+    EXPECT_FALSE(std::filesystem::exists(target + ".saving"));
+    EXPECT_EQ(QDir(dir.path() + "/backup").entryList(QDir::Files).size(), 8);
+}
+
+TEST_F(BackupTest, TargetWithoutExtensionBacksUpWithoutDot)
+{
+    const std::string target = path("notes");
+    ASSERT_TRUE(save(target, 1));
+    ASSERT_TRUE(save(target, 2));
+    EXPECT_EQ(readFile(path("backup/notes-1")), "version 1");
+}
+
+TEST_F(BackupTest, FailedFinalMoveRestoresTargetAndBackups)
+{
+    const std::string target = path("grid.lum");
+    for (int n = 1; n <= 9; ++n)
+        ASSERT_TRUE(save(target, n));
+    setBackupRename([](const std::string& from, const std::string& to) {
+        if (from.ends_with(".saving"))
+            return false;
+        return std::rename(from.c_str(), to.c_str()) == 0;
+    });
+    EXPECT_FALSE(save(target, 10));
+    EXPECT_EQ(readFile(target), "version 9");
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_EQ(readFile(path("backup/grid-" + std::to_string(n) + ".lum")), "version " + std::to_string(9 - n));
+    // The new contents are still on disk.
+    EXPECT_EQ(readFile(target + ".saving"), "version 10");
+}

@@ -1,0 +1,298 @@
+// The scene document over real files: LUM and OVM reading, settings in TOOL
+// chunks, relocation on Save As, nested files and the file history.
+#include "DocTestSupport.h"
+
+#include "vesklib/chunks/VeskFileChunk.h"
+#include "vesklib/chunks/VeskRootChunk.h"
+#include "vesklib/commands/FrameworkCommands.h"
+#include "vesklib/dialogs/FileHistoryDialog.h"
+#include "vesklib/docs/LumDoc.h"
+
+#include "scene/base/SceneEnvironment.h"
+#include "scene/chunks/NodeChunk.h"
+#include "scene/chunks/TexChunk.h"
+#include "scene/chunks/ToolChunk.h"
+#include "scene/lum/LumFile.h"
+#include "scene/model/ChunkRegistry.h"
+#include "scene/model/RootChunk.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <thread>
+
+using namespace doctest;
+
+namespace {
+
+const StringToken marker("marker");
+
+class LumDocTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        setApplicationActiveCheck(nullptr);
+        setSceneClock(nullptr);
+    }
+
+    std::string path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
+
+    // A scene at name whose root carries the marker value, with FILE kids
+    // naming the given files.
+    std::string makeScene(const std::string& name, const char* value, const std::vector<std::string>& nested = {})
+    {
+        const std::string file = path(name);
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        LumDoc document;
+        document.newDocument();
+        RootChunk* const root = document.root();
+        root->setFilename(file);
+        root->setStringAttr(marker, StringToken(value), true);
+        {
+            const LoadFlagScope deferred(LoadFlagScope::DeferBinding);
+            for (const std::string& nestedName : nested)
+                addFile(root, nestedName);
+        }
+        EXPECT_TRUE(saveLumFile(root, file.c_str(), file.c_str()));
+        return file;
+    }
+
+    static FileChunk* addFile(Chunk* parent, const std::string& name)
+    {
+        auto* const file = static_cast<FileChunk*>(createChunk(ChunkTag::FILE));
+        file->setFilename(name);
+        parent->addKid(file);
+        return file;
+    }
+
+    static std::vector<FileChunk*> filesOf(RootChunk* root)
+    {
+        std::vector<FileChunk*> files;
+        root->files().forEach([&files](FileChunk* file) { files.push_back(file); });
+        return files;
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(LumDocTest, ReadsLumAndOvmByExtension)
+{
+    const std::string lum = makeScene("archive.ovm.lum", "lum");
+    LumDoc document;
+    ASSERT_TRUE(document.read(lum));
+    EXPECT_EQ(document.root()->getStringAttr(marker).text(), "lum");
+
+    const std::string ovm = path("scene.OVM");
+    const std::string writer = std::string(VESK_TESTDATA_DIR) + "/ovm/ovm_writer.py";
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + writer + " mesh " + ovm).c_str()), 0);
+    ASSERT_TRUE(document.read(ovm));
+    ASSERT_NE(document.root(), nullptr);
+    EXPECT_GT(document.root()->nodes().count(), 0);
+
+    writeFile(path("broken.lum"), "LUM? not really");
+    EXPECT_FALSE(document.read(path("broken.lum")));
+    EXPECT_EQ(document.root(), nullptr);
+}
+
+TEST_F(LumDocTest, RefusesToSaveOvm)
+{
+    LumDoc document;
+    document.newDocument();
+    BoxCloser closer;
+    closer.arm();
+    EXPECT_FALSE(document.prepareSave(path("scene.ovm")));
+    EXPECT_EQ(closer.title, QStringLiteral("Luminal Deficiency Error"));
+    EXPECT_TRUE(closer.text.startsWith(QStringLiteral("Saving to OVM format is not supported.")));
+    EXPECT_EQ(document.settingsChunk(nullptr, false), nullptr);
+}
+
+TEST_F(LumDocTest, ViewSettingsLiveInToolChunks)
+{
+    const std::string file = makeScene("grid.lum", "x");
+    {
+        LumDoc document;
+        ASSERT_TRUE(document.read(file));
+        document.restoreState();
+        EXPECT_EQ(document.mode(), 0);
+        ASSERT_NE(document.settingsChunk(nullptr, false), nullptr);
+        document.setMode(FrameworkCommands::mode(2));
+        ASSERT_TRUE(document.prepareSave(file));
+        ASSERT_TRUE(document.write(file));
+    }
+    LumDoc reread;
+    ASSERT_TRUE(reread.read(file));
+    ToolChunk* const settings = reread.settingsChunk(nullptr, false);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->getNumberAttr(StringToken("mode")), 2.0f);
+    EXPECT_NE(reread.settingsChunk("LayerHidden", false), nullptr);
+    reread.restoreState();
+    EXPECT_EQ(reread.mode(), 2);
+}
+
+TEST_F(LumDocTest, SaveAsRelocatesReferencesAndOneUndoRestoresThem)
+{
+    makeScene("a/nested.lum", "nested");
+    makeScene("a/hidden.lum", "hidden");
+    const std::string file = makeScene("a/scene.lum", "scene", {"nested.lum", "hidden.lum"});
+    LumDoc document;
+    ASSERT_TRUE(document.read(file));
+    RootChunk* const root = document.root();
+    auto* const texture = newChunk<TexChunk>();
+    texture->setFilename("tex/a.tga");
+    root->addKid(texture);
+    const std::vector<FileChunk*> files = filesOf(root);
+    ASSERT_EQ(files.size(), 2u);
+    files[1]->setStringAttr(tokHidden, tokTrue, true);
+
+    // Saving under its own name moves nothing.
+    DebugCapture capture;
+    ASSERT_TRUE(document.write(file));
+    EXPECT_EQ(capture.count("Relocating"), 0);
+    EXPECT_EQ(document.undoStack().groupCount(), 0);
+
+    std::filesystem::create_directories(path("b"));
+    ASSERT_TRUE(document.write(path("b/scene.lum")));
+    EXPECT_EQ(files[0]->filename(), "../a/nested.lum");
+    EXPECT_EQ(texture->filename(), "../a/tex/a.tga");
+    EXPECT_EQ(files[1]->filename(), "hidden.lum");
+    EXPECT_EQ(capture.count("Relocating "), 2);
+    EXPECT_EQ(capture.count("Relocating nested.lum to ../a/nested.lum\n"), 1);
+    // The moved scene still reaches the same nested document.
+    ASSERT_NE(files[0]->root(), nullptr);
+    EXPECT_EQ(files[0]->root()->getStringAttr(marker).text(), "nested");
+
+    ASSERT_EQ(document.undoStack().groupCount(), 1);
+    document.undo();
+    EXPECT_EQ(files[0]->filename(), "nested.lum");
+    EXPECT_EQ(texture->filename(), "tex/a.tga");
+}
+
+TEST_F(LumDocTest, NestedFilesAreSharedAndOneLevelDeep)
+{
+    makeScene("inner.lum", "inner");
+    makeScene("sub/nested.lum", "nested", {"../inner.lum"});
+    const std::string file = makeScene("scene.lum", "scene", {"sub/nested.lum", "sub/../sub/nested.lum", "gone.lum"});
+
+    DebugCapture capture;
+    LumDoc document;
+    ASSERT_TRUE(document.read(file));
+    const std::vector<FileChunk*> files = filesOf(document.root());
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(capture.count("Loading FileChunk " + path("sub/nested.lum")), 1);
+    ASSERT_NE(files[0]->root(), nullptr);
+    EXPECT_EQ(files[0]->root(), files[1]->root());
+    EXPECT_EQ(files[0]->root()->getStringAttr(marker).text(), "nested");
+    // The nested scene's own FILE chunk gives no document.
+    const std::vector<FileChunk*> inner = filesOf(files[0]->root());
+    ASSERT_EQ(inner.size(), 1u);
+    EXPECT_EQ(inner[0]->root(), nullptr);
+    // A missing file gives an empty document and the scene still loads.
+    EXPECT_EQ(capture.count("Error loading " + path("gone.lum")), 1);
+    ASSERT_NE(files[2]->root(), nullptr);
+    EXPECT_TRUE(files[2]->root()->files().empty());
+}
+
+TEST_F(LumDocTest, ChangedNestedFileReloadsAfterReactivation)
+{
+    const std::string nested = makeScene("nested.lum", "old");
+    const std::string file = makeScene("scene.lum", "scene", {"nested.lum", "nested.lum"});
+    LumDoc document;
+    ASSERT_TRUE(document.read(file));
+    const std::vector<FileChunk*> files = filesOf(document.root());
+
+    bool active = false;
+    setApplicationActiveCheck([&active] { return active; });
+    document.backgroundTick(0);
+    EXPECT_TRUE(document.recheckFiles());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    makeScene("nested.lum", "new and longer");
+
+    active = true;
+    DebugCapture capture;
+    document.backgroundTick(1);
+    EXPECT_FALSE(document.recheckFiles());
+    EXPECT_EQ(capture.count("Loading FileChunk " + nested), 1);
+    for (FileChunk* const chunk : files) {
+        ASSERT_NE(chunk->root(), nullptr);
+        EXPECT_EQ(chunk->root()->getStringAttr(marker).text(), "new and longer");
+    }
+    // Ticks while active do not look at the disk again.
+    document.backgroundTick(2);
+    EXPECT_EQ(capture.count("Loading FileChunk"), 1);
+
+    // Once no FILE chunk names it, the next reload drops it.
+    document.root()->removeKid(files[0]);
+    document.root()->removeKid(files[1]);
+    document.reloadChangedFiles();
+    EXPECT_EQ(capture.count("Unloading FileChunk " + nested), 1);
+}
+
+TEST_F(LumDocTest, ReadingClearsHiddenAndSelectionMarks)
+{
+    LumDoc maker;
+    maker.newDocument();
+    RootChunk* const root = maker.root();
+    auto* const node = newChunk<NodeChunk>();
+    node->setStringAttr(tokSel, tokSel, true);
+    root->addKid(node);
+    auto* const frozen = newChunk<NodeChunk>();
+    frozen->setStringAttr(tokSel, tokFrozen, true);
+    root->addKid(frozen);
+    auto* const texture = newChunk<TexChunk>();
+    texture->setStringAttr(tokHidden, tokTrue, true);
+    root->addKid(texture);
+    const std::string file = path("marks.lum");
+    ASSERT_TRUE(saveLumFile(root, file.c_str(), file.c_str()));
+
+    LumDoc document;
+    ASSERT_TRUE(document.read(file));
+    int selected = 0;
+    int hidden = 0;
+    int frozenLeft = 0;
+    std::function<void(Chunk*)> visit = [&](Chunk* chunk) {
+        selected += chunk->getStringAttr(tokSel) == tokSel;
+        frozenLeft += chunk->getStringAttr(tokSel) == tokFrozen;
+        hidden += chunk->getStringAttr(tokHidden).id() != 0;
+        ChunkVector kids;
+        chunk->getKids(kids);
+        for (const RefCount<Chunk>& kid : kids)
+            visit(kid.get());
+    };
+    visit(document.root());
+    EXPECT_EQ(selected, 0);
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(frozenLeft, 1);
+}
+
+TEST_F(LumDocTest, FileHistoryListsTheLogOldestFirst)
+{
+    LumDoc document;
+    const std::string tool = sceneToolName();
+    EXPECT_TRUE(tool.ends_with(" build 0")) << tool;
+    document.newDocument();
+    const std::string file = path("history.lum");
+    ASSERT_TRUE(document.write(file));
+    setSceneClock([] { return 0; });
+    ASSERT_TRUE(document.write(file));
+
+    FileHistoryDialog dialog(document.root());
+    QTreeWidget* const list = dialog.list();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("LUM File History"));
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    EXPECT_EQ(list->topLevelItem(0)->text(3), QStringLiteral("Created new LUM file"));
+    EXPECT_TRUE(list->topLevelItem(1)->text(3).startsWith(QStringLiteral("Saved")));
+    EXPECT_TRUE(list->topLevelItem(2)->text(3).startsWith(QStringLiteral("Saved")));
+    EXPECT_EQ(list->topLevelItem(1)->text(2), QString::fromStdString(tool));
+    EXPECT_FALSE(list->topLevelItem(1)->text(0).isEmpty());
+    EXPECT_TRUE(list->topLevelItem(2)->text(0).isEmpty());
+    EXPECT_TRUE(list->topLevelItem(3)->text(3).isEmpty());
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(3));
+
+    FileHistoryDialog empty(nullptr);
+    EXPECT_EQ(empty.list()->topLevelItemCount(), 1);
+}
