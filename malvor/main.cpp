@@ -1,6 +1,7 @@
 #include "malvor/Malvor.h"
 #include "malvor/MalvorWitnesses.h"
 #include "malvor/witness/general/GeneralWitnesses.h"
+#include "malvor/witness/scene/SceneWitnesses.h"
 
 // Runs a Scrivance script from the command line with every script command
 // that needs no window registered.
@@ -8,5 +9,6 @@ int main(int argumentCount, char** arguments) {
     Malvor malvor("malvor", nullptr, false);
     registerMalvorWitnesses(malvor);
     registerGeneralWitnesses(malvor);
+    registerSceneWitnesses(malvor);
     return malvor.runCommandLine(argumentCount, arguments);
 }
