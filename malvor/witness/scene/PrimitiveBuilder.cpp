@@ -43,10 +43,6 @@ int segments(int count, int fallback) {
     return std::max(count == 0 ? fallback : count, 3);
 }
 
-cVector3 cross(const cVector3& a, const cVector3& b) {
-    return cVector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
 void hardenEdge(NodeChunk* node, int32_t a, int32_t b) {
     if (EdgeChunk* const edge = node->findEdge(EdgeDesc::fromEnds(a, b)))
         edge->setNumberAttr(tokHardness, 1.0f, true);
@@ -104,7 +100,7 @@ void buildCube(NodeChunk* node, VertChunk* verts, int xseg, int yseg, int zseg) 
         cMatrix43 transform = cMatrix43::identity;
         transform.m[0] = side.direction;
         transform.m[1] = side.centre;
-        transform.m[2] = cross(side.direction, side.centre);
+        transform.m[2] = Tallix::cross(side.direction, side.centre);
         transform.m[3] = side.centre;
         buildGrid(node, verts, side.first, side.second, transform, true);
     }

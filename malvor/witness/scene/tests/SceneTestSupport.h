@@ -11,6 +11,8 @@
 #include "scene/lum/LumFile.h"
 #include "scene/model/RootChunk.h"
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -20,8 +22,13 @@ namespace scenetest {
 using malvortest::Outcome;
 using malvortest::TempDir;
 
+// Runs script lines through the malvor program; leading "msg..." settings
+// go before the script on the command line.
 inline Outcome runMalvor(const TempDir& dir, std::vector<std::string> lines) {
-    lines.insert(lines.begin(), "-");
+    size_t settings = 0;
+    while (settings < lines.size() && lines[settings].rfind("msg", 0) == 0)
+        ++settings;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(settings), "-");
     return malvortest::runProgram(lines, dir);
 }
 
