@@ -27,12 +27,12 @@ TEST(SceneFilterScripts, FilterHidesTheRejectedChunksForItsBlockOnly) {
         "msg_Filter=v",
         "msg_SetNum=v",
         loadLine(lum),
-        "Filter(lum, MAT, \"kind=a\") {",
-        "  $inside = CountChunks(lum, MAT)",
-        "  SetNum(lum, MAT, weight, 3)",
+        "Filter($lum, MAT, \"kind=a\") {",
+        "  $inside = CountChunks($lum, MAT)",
+        "  SetNum($lum, MAT, weight, 3)",
         "}",
-        "$outside = CountChunks(lum, MAT)",
-        "SaveLUM(lum, \"" + out + "\")",
+        "$outside = CountChunks($lum, MAT)",
+        "SaveLUM($lum, \"" + out + "\")",
     });
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     for (const char* line : {"<Filter>\taccepted 1 MAT chunk, hid 2\n", "$inside = 1\n", "set 1 MAT attribute\n",
@@ -60,23 +60,23 @@ TEST(SceneFilterScripts, FilterCasesAndErrors) {
         int status;
     } cases[] = {
         // Nested: the inner filter narrows what the outer left; each undoes its own.
-        {"Filter(lum, MAT, \"kind=b\") { Filter(lum, MAT, \"name=m3\") { $in = CountChunks(lum, MAT) } "
-         "$mid = CountChunks(lum, MAT) } $out = CountChunks(lum, MAT)",
+        {"Filter($lum, MAT, \"kind=b\") { Filter($lum, MAT, \"name=m3\") { $in = CountChunks($lum, MAT) } "
+         "$mid = CountChunks($lum, MAT) } $out = CountChunks($lum, MAT)",
          {"$in = 1\n", "$mid = 2\n", "$out = 3\n"}, 0},
         // Another attribute marks instead of hiding.
-        {"Filter(lum, MAT, \"kind=a\", var=sel, value=true) { $visible = CountChunks(lum, MAT) "
-         "Filter(lum, MAT, \"sel\") { $marked = CountChunks(lum, MAT) } }",
+        {"Filter($lum, MAT, \"kind=a\", var=sel, value=true) { $visible = CountChunks($lum, MAT) "
+         "Filter($lum, MAT, \"sel\") { $marked = CountChunks($lum, MAT) } }",
          {"$visible = 3\n", "$marked = 2\n"}, 0},
         // Lazy with nothing accepted: no summary and no block, but still undone.
-        {"Filter(lum, MAT, \"name=zz\", lazy=true) { msg(inside) }", {"Undoing Filter\n"}, 0},
-        {"Filter(lum, MAT, \"name=zz\") { msg(inside) }", {"accepted 0 MAT chunks, hid 3\n", "inside\n"}, 0},
-        {"Filter(lum, mat, \"name=m1\") { msg(inside) }", {"<ARMAGEDDON>\tInvalid filter chunk type\n"}, 1},
-        {"Filter(lum, MAT, \"(name=m1\") { msg(inside) }",
+        {"Filter($lum, MAT, \"name=zz\", lazy=true) { msg(inside) }", {"Undoing Filter\n"}, 0},
+        {"Filter($lum, MAT, \"name=zz\") { msg(inside) }", {"accepted 0 MAT chunks, hid 3\n", "inside\n"}, 0},
+        {"Filter($lum, mat, \"name=m1\") { msg(inside) }", {"<ARMAGEDDON>\tInvalid filter chunk type\n"}, 1},
+        {"Filter($lum, MAT, \"(name=m1\") { msg(inside) }",
          {"<ARMAGEDDON>\tInvalid filter condition '(name=m1'\n", "Undoing Filter\n"}, 1},
-        {"FilterTexByAlpha(lum, [solid, opaque]) { msg(inside) }",
+        {"FilterTexByAlpha($lum, [solid, opaque]) { msg(inside) }",
          {"<ARMAGEDDON>\tUnknown alpha filter type 'opaque': should be solid, masked, zero, or trans\n",
           "Undoing FilterTexByAlpha\n"}, 1},
-        {"FilterTexByMat(lum)", {"accepted 0 texture chunks, hid 1\n", "Undoing FilterTexByMat\n"}, 0},
+        {"FilterTexByMat($lum)", {"accepted 0 texture chunks, hid 1\n", "Undoing FilterTexByMat\n"}, 0},
     };
     for (const auto& c : cases) {
         const Outcome outcome = runMalvor(dir, {"msg=v", loadLine(lum), c.script});
@@ -93,10 +93,10 @@ TEST(SceneFilterScripts, AChunkDeletedInsideTheBlockIsGivenBackSafely) {
     const std::string lum = save(dir, nodeScene(), "nodes.lum");
     const Outcome outcome = runMalvor(dir, {
         loadLine(lum),
-        "Filter(lum, FACE, \"name=none\", lazy=true) { }",
-        "Filter(lum, NODE, \"name=n1\") { Filter(lum, FACE, \"name=none\") { DeleteChunks(lum, NODE) } }",
-        "$left = CountChunks(lum, NODE)",
-        "$faces = CountChunks(lum, FACE)",
+        "Filter($lum, FACE, \"name=none\", lazy=true) { }",
+        "Filter($lum, NODE, \"name=n1\") { Filter($lum, FACE, \"name=none\") { DeleteChunks($lum, NODE) } }",
+        "$left = CountChunks($lum, NODE)",
+        "$faces = CountChunks($lum, FACE)",
     });
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_TRUE(shows(outcome, "$left = 2\n")) << outcome.output;

@@ -66,10 +66,10 @@ TEST(SceneGeometryScripts, PrimitivesHaveTheirShapeAndRoundTrip) {
         const std::string second = dir.path + "/second.lum";
         const Outcome outcome = runMalvor(dir, {
             "$lum = LoadLUM(x, create_new=true)",
-            "CreatePrimitive(lum, " + std::string(c.call) + ", attributes=[name=hello, sel])",
-            "SaveLUM(lum, \"" + first + "\")",
+            "CreatePrimitive($lum, " + std::string(c.call) + ", attributes=[name=hello, sel])",
+            "SaveLUM($lum, \"" + first + "\")",
             "$again = LoadLUM(\"" + first + "\")",
-            "SaveLUM(again, \"" + second + "\")",
+            "SaveLUM($again, \"" + second + "\")",
         });
         ASSERT_EQ(outcome.status, 0) << c.call << "\n" << outcome.output;
         const RefCount<RootChunk> root = load(first);
@@ -96,10 +96,10 @@ TEST(SceneGeometryScripts, PrimitivePositionsMatchTheirFormulas) {
     const std::string out = dir.path + "/shapes.lum";
     const Outcome outcome = runMalvor(dir, {
         "$lum = LoadLUM(x, create_new=true)",
-        "CreatePrimitive(lum, grid)",
-        "CreatePrimitive(lum, torus)",
-        "CreatePrimitive(lum, moebius)",
-        "SaveLUM(lum, \"" + out + "\")",
+        "CreatePrimitive($lum, grid)",
+        "CreatePrimitive($lum, torus)",
+        "CreatePrimitive($lum, moebius)",
+        "SaveLUM($lum, \"" + out + "\")",
     });
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     const RefCount<RootChunk> root = load(out);
@@ -129,9 +129,9 @@ TEST(SceneGeometryScripts, TransformVerticesScalesThenOffsetsVisibleNodes) {
     const std::string out = dir.path + "/moved.lum";
     const Outcome outcome = runMalvor(dir, {
         "$lum = LoadLUM(\"" + lum + "\")",
-        "TransformVertices(lum, scale=[2], offset=[1, 0, 0])",
-        "TransformVertices(lum, matrix=[0, 1, 0, -1, 0, 0, 0, 0, 1, 0, 0, 5])",
-        "SaveLUM(lum, \"" + out + "\")",
+        "TransformVertices($lum, scale=[2], offset=[1, 0, 0])",
+        "TransformVertices($lum, matrix=[0, 1, 0, -1, 0, 0, 0, 0, 1, 0, 0, 5])",
+        "SaveLUM($lum, \"" + out + "\")",
     });
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     const RefCount<RootChunk> moved = load(out);
@@ -149,14 +149,14 @@ TEST(SceneGeometryScripts, TransformVerticesScalesThenOffsetsVisibleNodes) {
         const char* call;
         const char* shown;
     } errors[] = {
-        {"TransformVertices(lum, scale=[1, 2])", "Got 2 scale entries when expecting 1 or 3"},
-        {"TransformVertices(lum, offset=[1])", "Got 1 offset entries when expecting 3"},
-        {"TransformVertices(lum, matrix=[1,2,3,4,5,6,7,8,9,10,11])", "Got 11 matrix entries when expecting 12"},
-        {"CreatePrimitive(lum, Grid)", "Unknown primitive type Grid"},
-        {"CreatePrimitive(lum, grid, xseg=100000, yseg=100000)", "CreatePrimitive grid would need"},
+        {"TransformVertices($lum, scale=[1, 2])", "Got 2 scale entries when expecting 1 or 3"},
+        {"TransformVertices($lum, offset=[1])", "Got 1 offset entries when expecting 3"},
+        {"TransformVertices($lum, matrix=[1,2,3,4,5,6,7,8,9,10,11])", "Got 11 matrix entries when expecting 12"},
+        {"CreatePrimitive($lum, Grid)", "Unknown primitive type Grid"},
+        {"CreatePrimitive($lum, grid, xseg=100000, yseg=100000)", "CreatePrimitive grid would need"},
     };
     for (const auto& e : errors) {
-        const Outcome failed = runMalvor(dir, {"$lum = LoadLUM(\"" + lum + "\")", e.call, "SaveLUM(lum, \"" + out + "\")"});
+        const Outcome failed = runMalvor(dir, {"$lum = LoadLUM(\"" + lum + "\")", e.call, "SaveLUM($lum, \"" + out + "\")"});
         EXPECT_EQ(failed.status, 1) << e.call << "\n" << failed.output;
         EXPECT_TRUE(shows(failed, std::string("<ARMAGEDDON>\t") + e.shown)) << e.call << "\n" << failed.output;
     }
@@ -168,13 +168,13 @@ TEST(SceneGeometryScripts, GarbChannelsAreAdjustedCopiedAndRemoved) {
     const std::string out = dir.path + "/out.lum";
     const Outcome outcome = runMalvor(dir, {
         "$lum = LoadLUM(\"" + lum + "\")",
-        "AdjustGarbChannel(lum, [uv], scale=[2, 0.5])",
-        "AdjustGarbChannel(lum, [absent], scale=[3])",
-        "AdjustGarbChannel(lum, [made], offset=[1], elements=2, force=true)",
-        "CopyGarbChannel(lum, uv, copy)",
-        "CopyGarbChannel(lum, nothing, made2)",
-        "RemoveGarbChannel(lum, [nothing, made2])",
-        "SaveLUM(lum, \"" + out + "\")",
+        "AdjustGarbChannel($lum, [uv], scale=[2, 0.5])",
+        "AdjustGarbChannel($lum, [absent], scale=[3])",
+        "AdjustGarbChannel($lum, [made], offset=[1], elements=2, force=true)",
+        "CopyGarbChannel($lum, uv, copy)",
+        "CopyGarbChannel($lum, nothing, made2)",
+        "RemoveGarbChannel($lum, [nothing, made2])",
+        "SaveLUM($lum, \"" + out + "\")",
     });
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     const RefCount<RootChunk> root = load(out);
@@ -199,11 +199,11 @@ TEST(SceneGeometryScripts, GarbChannelsAreAdjustedCopiedAndRemoved) {
         const char* call;
         const char* shown;
     } errors[] = {
-        {"AdjustGarbChannel(lum, [uv], scale=[1, 2, 3, 4])", "Got 4 scale entries when expecting 1-3"},
-        {"AdjustGarbChannel(lum, [uv], offset=[1, 2, 3, 4])", "Got 4 offset entries when expecting 1-3"},
-        {"AdjustGarbChannel(lum, [uv], matrix=[1, 2])", "Got 2 matrix entries when expecting 12"},
-        {"AdjustGarbChannel(lum, [uv])", "Got elements=0 when expecting 1-3"},
-        {"AdjustGarbChannel(lum, [uv], scale=[2], elements=4)", "Got elements=4 when expecting 1-3"},
+        {"AdjustGarbChannel($lum, [uv], scale=[1, 2, 3, 4])", "Got 4 scale entries when expecting 1-3"},
+        {"AdjustGarbChannel($lum, [uv], offset=[1, 2, 3, 4])", "Got 4 offset entries when expecting 1-3"},
+        {"AdjustGarbChannel($lum, [uv], matrix=[1, 2])", "Got 2 matrix entries when expecting 12"},
+        {"AdjustGarbChannel($lum, [uv])", "Got elements=0 when expecting 1-3"},
+        {"AdjustGarbChannel($lum, [uv], scale=[2], elements=4)", "Got elements=4 when expecting 1-3"},
     };
     for (const auto& e : errors) {
         const Outcome failed = runMalvor(dir, {"$lum = LoadLUM(\"" + lum + "\")", e.call});

@@ -15,15 +15,15 @@ TEST(SceneLumScripts, CountGetAndDeleteReadTheVisibleChunks) {
     const std::string lum = save(dir, root, "mats.lum");
     const Outcome outcome = runMalvor(dir, {
         "$lum = LoadLUM(\"" + lum + "\")",
-        "$mats = CountChunks(lum, MAT)",
-        "Filter(lum, MAT, \"name=m1\") {",
-        "  $weight = GetNum(lum, MAT, weight)",
-        "  $name = GetString(lum, MAT, name)",
-        "  $absent = GetNum(lum, MAT, nothing)",
+        "$mats = CountChunks($lum, MAT)",
+        "Filter($lum, MAT, \"name=m1\") {",
+        "  $weight = GetNum($lum, MAT, weight)",
+        "  $name = GetString($lum, MAT, name)",
+        "  $absent = GetNum($lum, MAT, nothing)",
         "}",
-        "SetString(lum, MAT, hidden, true)",
-        "$after_hide = CountChunks(lum, MAT)",
-        "$roots = CountChunks(lum, ROOT)",
+        "SetString($lum, MAT, hidden, true)",
+        "$after_hide = CountChunks($lum, MAT)",
+        "$roots = CountChunks($lum, ROOT)",
     });
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     for (const char* line : {"$mats = 3\n", "$weight = 2.500000\n", "$name = m1\n", "$absent = 0.000000\n",
@@ -38,10 +38,10 @@ TEST(SceneLumScripts, DeleteChunksReportsItsCount) {
     const Outcome outcome = runMalvor(dir, {
         "msg_DeleteChunks=v",
         "$lum = LoadLUM(\"" + lum + "\")",
-        "DeleteChunks(lum, GARB)",
-        "Filter(lum, NODE, \"name=n2\") { DeleteChunks(lum, NODE) }",
-        "$left = CountChunks(lum, NODE)",
-        "SaveLUM(lum, \"" + out + "\")",
+        "DeleteChunks($lum, GARB)",
+        "Filter($lum, NODE, \"name=n2\") { DeleteChunks($lum, NODE) }",
+        "$left = CountChunks($lum, NODE)",
+        "SaveLUM($lum, \"" + out + "\")",
     });
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_TRUE(shows(outcome, "deleted 0 GARB chunks\n")) << outcome.output;
@@ -62,8 +62,8 @@ TEST(SceneLumScripts, ForEachChunkShowsOneChunkPerPass) {
     const std::string lum = save(dir, nodeScene(), "nodes.lum");
     const Outcome outcome = runMalvor(dir, {
         "$lum = LoadLUM(\"" + lum + "\")",
-        "ForEachChunk(lum, NODE) { $seen = CountChunks(lum, NODE) $which = GetString(lum, NODE, name) }",
-        "$all = CountChunks(lum, NODE)",
+        "ForEachChunk($lum, NODE) { $seen = CountChunks($lum, NODE) $which = GetString($lum, NODE, name) }",
+        "$all = CountChunks($lum, NODE)",
     });
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     size_t passes = 0;
@@ -81,7 +81,7 @@ TEST(SceneLumScripts, ForEachChunkStopsAtAnErrorAndShowsEverything) {
     const std::string out = dir.path + "/out.lum";
     const Outcome outcome = runMalvor(dir, {
         "$lum = LoadLUM(\"" + lum + "\")",
-        "ForEachChunk(lum, NODE) { SaveLUM(lum, \"" + out + "\") fatal(stop) }",
+        "ForEachChunk($lum, NODE) { SaveLUM($lum, \"" + out + "\") fatal(stop) }",
     });
     EXPECT_EQ(outcome.status, 1) << outcome.output;
     // Saved during the first pass: only one node visible then.
@@ -101,18 +101,18 @@ TEST(SceneLumScripts, ErrorsStopTheScriptWithTheirMessages) {
         std::string script;
         std::string shown;
     } cases[] = {
-        {"CountChunks(lum, mat)", "<ARMAGEDDON>\tInvalid CountChunks chunk type\n"},
-        {"CountChunks(lum, ATTR)", "chunkVisitor does not recognise ChunkVisitType 'ATTR'"},
-        {"DeleteChunks(lum, Face)", "<ARMAGEDDON>\tInvalid DeleteChunks chunk type\n"},
-        {"DeleteChunks(lum, ROOT)", "<ARMAGEDDON>\tDeleteChunks can't delete the ROOT chunk\n"},
-        {"ForEachChunk(lum, tex) { msg(inside) }", "<ARMAGEDDON>\tInvalid ForEachChunk type\n"},
-        {"GetNum(lum, MAT, weight)", "<ARMAGEDDON>\tGetNum saw 3 MAT chunks\n"},
-        {"GetString(lum, NODE, name)", "<ARMAGEDDON>\tGetString saw 0 NODE chunks\n"},
-        {"SetNum(lum, mat, x, 1)", "<ARMAGEDDON>\tInvalid SetNum chunk type\n"},
-        {"SetString(lum, ATTR, x, y)", "<ARMAGEDDON>\tInvalid SetString chunk type\n"},
+        {"CountChunks($lum, mat)", "<ARMAGEDDON>\tInvalid CountChunks chunk type\n"},
+        {"CountChunks($lum, ATTR)", "chunkVisitor does not recognise ChunkVisitType 'ATTR'"},
+        {"DeleteChunks($lum, Face)", "<ARMAGEDDON>\tInvalid DeleteChunks chunk type\n"},
+        {"DeleteChunks($lum, ROOT)", "<ARMAGEDDON>\tDeleteChunks can't delete the ROOT chunk\n"},
+        {"ForEachChunk($lum, tex) { msg(inside) }", "<ARMAGEDDON>\tInvalid ForEachChunk type\n"},
+        {"GetNum($lum, MAT, weight)", "<ARMAGEDDON>\tGetNum saw 3 MAT chunks\n"},
+        {"GetString($lum, NODE, name)", "<ARMAGEDDON>\tGetString saw 0 NODE chunks\n"},
+        {"SetNum($lum, mat, x, 1)", "<ARMAGEDDON>\tInvalid SetNum chunk type\n"},
+        {"SetString($lum, ATTR, x, y)", "<ARMAGEDDON>\tInvalid SetString chunk type\n"},
         {"LoadLUM(\"" + dir.path + "/missing.lum\")", "Error loading LUM file " + std::string(dir.path)},
         {"LoadOVM(\"" + lum + "\")", "<ARMAGEDDON>\tError loading OVM file "},
-        {"SaveLUM(lum, \"" + dir.path + "/no/such/folder/x.lum\")", "<ARMAGEDDON>\tError saving LUM file "},
+        {"SaveLUM($lum, \"" + dir.path + "/no/such/folder/x.lum\")", "<ARMAGEDDON>\tError saving LUM file "},
         {"SetTesselation(\"6 Steps\")",
          "Unknown tesselation type '6 Steps': options are 'no tesselation', '2 steps', '3 steps', '4 steps', "
          "'5 steps', '6 steps', '8 steps', '12 steps', '16 steps'\n"},
@@ -130,12 +130,12 @@ TEST(SceneLumScripts, ANullLumFileIsAnErrorInEveryCommand) {
     TempDir dir;
     const std::string missing = dir.path + "/missing.lum";
     const char* const calls[] = {
-        "CountChunks(lum, MAT)", "DeleteChunks(lum, MAT)", "ForEachChunk(lum, MAT) { msg(inside) }",
-        "GetNum(lum, MAT, x)", "GetString(lum, MAT, x)", "SaveLUM(lum, \"x.lum\")", "SetNum(lum, MAT, x, 1)",
-        "SetString(lum, MAT, x, y)", "Filter(lum, MAT, x)", "FilterMatByTex(lum)", "FilterTexByMat(lum)",
-        "FilterGarbByMat(lum)", "FilterGarbChannels(lum, [uv])", "FilterTexByAlpha(lum, [solid])",
-        "FilterTexByType(lum, DXT1)", "AdjustGarbChannel(lum, [uv], scale=[2])", "CopyGarbChannel(lum, a, b)",
-        "RemoveGarbChannel(lum, [a])", "CreatePrimitive(lum, cube)", "TransformVertices(lum)",
+        "CountChunks($lum, MAT)", "DeleteChunks($lum, MAT)", "ForEachChunk($lum, MAT) { msg(inside) }",
+        "GetNum($lum, MAT, x)", "GetString($lum, MAT, x)", "SaveLUM($lum, \"x.lum\")", "SetNum($lum, MAT, x, 1)",
+        "SetString($lum, MAT, x, y)", "Filter($lum, MAT, x)", "FilterMatByTex($lum)", "FilterTexByMat($lum)",
+        "FilterGarbByMat($lum)", "FilterGarbChannels($lum, [uv])", "FilterTexByAlpha($lum, [solid])",
+        "FilterTexByType($lum, DXT1)", "AdjustGarbChannel($lum, [uv], scale=[2])", "CopyGarbChannel($lum, a, b)",
+        "RemoveGarbChannel($lum, [a])", "CreatePrimitive($lum, cube)", "TransformVertices($lum)",
     };
     for (const char* call : calls) {
         const Outcome outcome = runMalvor(dir, {
@@ -158,9 +158,9 @@ TEST(SceneLumScripts, LoadLUMSearchesThePathThenCreatesNew) {
     const Outcome outcome = runMalvor(dir, {
         "msg_LoadLUM=v",
         "$lum = LoadLUM(nodes.lum, searchpath=[\"" + dir.path + "/a/\", \"" + dir.path + "/b/\"])",
-        "$nodes = CountChunks(lum, NODE)",
+        "$nodes = CountChunks($lum, NODE)",
         "$new = LoadLUM(\"" + dir.path + "/fresh.lum\", create_new=true)",
-        "$none = CountChunks(new, NODE)",
+        "$none = CountChunks($new, NODE)",
     });
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_TRUE(shows(outcome, "trying to load " + dir.path + "/a/nodes.lum\n")) << outcome.output;
@@ -177,10 +177,10 @@ TEST(SceneLumScripts, SaveLUMRoundTripsAndAFailedSaveKeepsTheOldFile) {
     const std::string copy = dir.path + "/copy.lum";
     const Outcome outcome = runMalvor(dir, {
         "$lum = LoadLUM(\"" + lum + "\")",
-        "SetNum(lum, MAT, weight, 4)",
-        "SaveLUM(lum, \"" + copy + "\")",
+        "SetNum($lum, MAT, weight, 4)",
+        "SaveLUM($lum, \"" + copy + "\")",
         "$again = LoadLUM(\"" + copy + "\")",
-        "Filter(again, MAT, \"name=m3\") { $weight = GetNum(again, MAT, weight) }",
+        "Filter($again, MAT, \"name=m3\") { $weight = GetNum($again, MAT, weight) }",
     });
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_TRUE(shows(outcome, "$weight = 4.000000\n")) << outcome.output;
@@ -193,7 +193,7 @@ TEST(SceneLumScripts, SaveLUMRoundTripsAndAFailedSaveKeepsTheOldFile) {
     const std::string blocked = dir.path + "/blocked.lum";
     std::filesystem::create_directory(blocked);
     std::ofstream(blocked + "/keep") << "kept";
-    const Outcome failed = runMalvor(dir, {"$lum = LoadLUM(\"" + lum + "\")", "SaveLUM(lum, \"" + blocked + "\")"});
+    const Outcome failed = runMalvor(dir, {"$lum = LoadLUM(\"" + lum + "\")", "SaveLUM($lum, \"" + blocked + "\")"});
     EXPECT_EQ(failed.status, 1) << failed.output;
     EXPECT_TRUE(shows(failed, "<ARMAGEDDON>\tError saving LUM file " + blocked + "\n")) << failed.output;
     EXPECT_TRUE(std::filesystem::exists(blocked + "/keep"));
@@ -209,8 +209,8 @@ TEST(SceneLumScripts, LoadOVMImportsALegacyModel) {
     const std::string out = dir.path + "/mesh.lum";
     const Outcome outcome = runMalvor(dir, {
         "$lum = LoadOVM(\"" + ovm + "\")",
-        "$nodes = CountChunks(lum, NODE)",
-        "SaveLUM(lum, \"" + out + "\")",
+        "$nodes = CountChunks($lum, NODE)",
+        "SaveLUM($lum, \"" + out + "\")",
     });
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_FALSE(shows(outcome, "$nodes = 0\n")) << outcome.output;
