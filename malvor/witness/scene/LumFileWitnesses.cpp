@@ -5,6 +5,19 @@
 #include "scene/model/ChunkRegistry.h"
 #include "scene/model/ChunkVisitor.h"
 
+namespace {
+
+bool anyVertexListInUse(RootChunk* root) {
+    bool used = false;
+    visitChunks<VertChunk>(root, [&](VertChunk* verts) {
+        const auto* const node = dynamic_cast<const NodeChunk*>(verts->parent());
+        used = used || (node && node->faces().count() > 0);
+    }, visibleChunks());
+    return used;
+}
+
+}  // namespace
+
 // ---- CountChunks
 
 CountChunksWitness::CountChunksWitness(Malvor& owner) : SceneWitness(owner) {
@@ -56,6 +69,12 @@ void DeleteChunksWitness::work() {
     // The root has no parent to take it out of.
     if (m_type.value == "ROOT") {
         error("DeleteChunks can't delete the ROOT chunk");
+        return;
+    }
+    // Faces index their node's vertex list: without it they cannot be saved
+    // in a form that loads again.
+    if (m_type.value == "VERT" && anyVertexListInUse(root)) {
+        error("DeleteChunks can't delete the VERT chunk of a node with faces");
         return;
     }
     ChunkVisitType type(m_type.value);

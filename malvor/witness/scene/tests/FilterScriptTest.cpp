@@ -167,6 +167,7 @@ TEST(SceneChunkFilters, EachFilterHidesByItsRuleAndGivesBack) {
     std::unique_ptr<Witness> slot;
     Malvor& malvor = scene.session.malvor;
     stringListVariable words;
+    const int32_t changes = scene.textures[1]->changeCount();
 
     words.appendString("solid");
     FilterTexByAlphaWitness::invoke(malvor, slot, lum, words);
@@ -185,6 +186,8 @@ TEST(SceneChunkFilters, EachFilterHidesByItsRuleAndGivesBack) {
     slot.reset();
     EXPECT_EQ(FilterScene::pattern(scene.textures), "---");
     EXPECT_EQ(FilterScene::pattern(scene.materials), "---");
+    // Hiding and giving back leave the change count alone.
+    EXPECT_EQ(scene.textures[1]->changeCount(), changes);
 
     scene.materials[1]->setStringAttr(tokHidden, tokTrue, true);
     FilterTexByMatWitness::invoke(malvor, slot, lum);

@@ -105,6 +105,8 @@ TEST(SceneLumScripts, ErrorsStopTheScriptWithTheirMessages) {
         {"CountChunks($lum, ATTR)", "chunkVisitor does not recognise ChunkVisitType 'ATTR'"},
         {"DeleteChunks($lum, Face)", "<ARMAGEDDON>\tInvalid DeleteChunks chunk type\n"},
         {"DeleteChunks($lum, ROOT)", "<ARMAGEDDON>\tDeleteChunks can't delete the ROOT chunk\n"},
+        {"CreatePrimitive($lum, grid) DeleteChunks($lum, VERT)",
+         "<ARMAGEDDON>\tDeleteChunks can't delete the VERT chunk of a node with faces\n"},
         {"ForEachChunk($lum, tex) { msg(inside) }", "<ARMAGEDDON>\tInvalid ForEachChunk type\n"},
         {"GetNum($lum, MAT, weight)", "<ARMAGEDDON>\tGetNum saw 3 MAT chunks\n"},
         {"GetString($lum, NODE, name)", "<ARMAGEDDON>\tGetString saw 0 NODE chunks\n"},
