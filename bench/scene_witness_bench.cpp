@@ -48,12 +48,12 @@ struct GridScene {
 // Hides every face for an empty block, then gives them back.
 void filterFaces(benchmark::State& state) {
     GridScene scene(static_cast<int>(state.range(0)));
-    scene.run(state, "Filter(lum, FACE, \"name=none\") { }");
+    scene.run(state, "Filter($lum, FACE, \"name=none\") { }");
 }
 
 void setNumOnFaces(benchmark::State& state) {
     GridScene scene(static_cast<int>(state.range(0)));
-    scene.run(state, "SetNum(lum, FACE, weight, 2)");
+    scene.run(state, "SetNum($lum, FACE, weight, 2)");
 }
 
 void createGrid(benchmark::State& state) {
