@@ -4,6 +4,7 @@
 #include "malvor/witness/image/ImageWitnesses.h"
 #include "malvor/witness/dump/DumpWitnesses.h"
 #include "malvor/witness/text/TextWitnesses.h"
+#include "malvor/witness/scene/SceneWitnesses.h"
 
 // Runs a Scrivance script from the command line with every script command
 // that needs no window registered.
@@ -14,5 +15,6 @@ int main(int argumentCount, char** arguments) {
     registerImageWitnesses(malvor);
     registerTextWitnesses(malvor);
     registerDumpWitnesses(malvor);
+    registerSceneWitnesses(malvor);
     return malvor.runCommandLine(argumentCount, arguments);
 }

@@ -36,6 +36,15 @@ GarbChannel& GarbChannelTable::obtain(StringToken name) {
     return m_entries.insert(it, {name.id(), GarbChannel()})->second;
 }
 
+bool GarbChannelTable::remove(StringToken name) {
+    const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), name.id(),
+                                     [](const auto& entry, int32_t key) { return entry.first < key; });
+    if (it == m_entries.end() || it->first != name.id())
+        return false;
+    m_entries.erase(it);
+    return true;
+}
+
 GarbChannel* GarbChannelTable::find(StringToken name) {
     return const_cast<GarbChannel*>(static_cast<const GarbChannelTable*>(this)->find(name));
 }
@@ -163,6 +172,13 @@ GarbChannel& GarbChunk::editChannel(StringToken name) {
 }
 
 GarbChannel* GarbChunk::findChannel(StringToken name) { return m_channels.find(name); }
+
+bool GarbChunk::removeChannel(StringToken name) {
+    if (!m_channels.remove(name))
+        return false;
+    channelsChanged();
+    return true;
+}
 
 bool GarbChunk::hasCurrentMapping() {
     auto* const face = dynamic_cast<FaceChunk*>(m_parent);

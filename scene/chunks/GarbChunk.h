@@ -32,6 +32,8 @@ public:
     GarbChannel& obtain(StringToken name);
     const GarbChannel* find(StringToken name) const;
     GarbChannel* find(StringToken name);
+    // False when there is no channel of that name.
+    bool remove(StringToken name);
     const std::vector<std::pair<int32_t, GarbChannel>>& entries() const { return m_entries; }
     std::vector<std::pair<int32_t, GarbChannel>>& entries() { return m_entries; }
 
@@ -67,6 +69,8 @@ public:
     const GarbChannel& channel(StringToken name) const;
     GarbChannel& editChannel(StringToken name);
     GarbChannel* findChannel(StringToken name);
+    // Drops the channel (a change) when it exists; false when it does not.
+    bool removeChannel(StringToken name);
     // True when a channel's smoothed tangents belong to the current tessellation.
     bool hasCurrentMapping();
     void dumpChannels(MessageOutput& out);

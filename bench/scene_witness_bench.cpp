@@ -1,0 +1,78 @@
+#include "malvor/Malvor.h"
+#include "malvor/MalvorWitnesses.h"
+#include "malvor/StatementList.h"
+#include "malvor/witness/scene/GeometryWitnesses.h"
+#include "malvor/witness/scene/SceneWitnesses.h"
+#include "scene/base/MessageOutput.h"
+#include "scene/model/ChunkRegistry.h"
+#include "scene/model/RootChunk.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+struct Discard : MessageOutput {
+    void write(const char*) override {}
+};
+
+// An interpreter with the scene commands and a grid of faces (100 per row)
+// in the variable "lum".
+struct GridScene {
+    Discard sink;
+    Malvor malvor{"", nullptr, false};
+    RefCount<RootChunk> root{newChunk<RootChunk>()};
+
+    explicit GridScene(int faces) {
+        malvor.ownOutput().forward = &sink;
+        registerMalvorWitnesses(malvor);
+        registerSceneWitnesses(malvor);
+        CreatePrimitiveWitness::invoke(malvor, lumVariable(root.get()), "grid", faces / 100, 100, 0,
+                                       stringListVariable(), nullptr);
+        malvor.variables.set(StringToken("lum"), std::make_unique<lumVariable>(root.get()));
+    }
+
+    void run(benchmark::State& state, const std::string& script) {
+        const std::unique_ptr<StatementList> program = malvor.compile("", script, "bench");
+        for (auto _ : state) {
+            malvor.run(program.get());
+            if (malvor.errorFlag)
+                state.SkipWithError("script failed");
+        }
+        state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    }
+};
+
+// Hides every face for an empty block, then gives them back.
+void filterFaces(benchmark::State& state) {
+    GridScene scene(static_cast<int>(state.range(0)));
+    scene.run(state, "Filter($lum, FACE, \"name=none\") { }");
+}
+
+void setNumOnFaces(benchmark::State& state) {
+    GridScene scene(static_cast<int>(state.range(0)));
+    scene.run(state, "SetNum($lum, FACE, weight, 2)");
+}
+
+void createGrid(benchmark::State& state) {
+    Discard sink;
+    Malvor malvor{"", nullptr, false};
+    malvor.ownOutput().forward = &sink;
+    const int side = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const RefCount<RootChunk> root(newChunk<RootChunk>());
+        CreatePrimitiveWitness::invoke(malvor, lumVariable(root.get()), "grid", side, side, 0, stringListVariable(),
+                                       nullptr);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * side * side);
+}
+
+BENCHMARK(filterFaces)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(setNumOnFaces)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(createGrid)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "malvor/witness/scene/SceneWitness.h"
+
+#include "Tallix/Matrix/Matrix43.h"
+
+#include <functional>
+
+class NodeChunk;
+class VertChunk;
+
+// "CreatePrimitive": adds a new NODE holding a grid, cube, sphere,
+// cylinder, torus or moebius strip, centred on the origin with unit size.
+class CreatePrimitiveWitness : public SceneWitness {
+public:
+    // Told about the new node once it is in the tree (program code only).
+    using Callback = std::function<void(NodeChunk*)>;
+
+    explicit CreatePrimitiveWitness(Malvor& owner);
+    const char* name() const override { return "CreatePrimitive"; }
+    static WitnessInfo makeInfo(Malvor& owner);
+    static void invoke(Malvor& owner, const lumVariable& lum, const std::string& type, int xseg, int yseg, int zseg,
+                       const stringListVariable& attributes, Callback callback);
+
+protected:
+    void work() override;
+
+private:
+    bool buildShape(NodeChunk* node, VertChunk* verts);
+
+    TypedParameter<lumVariable> m_lum{"lum", "The LUM file into which the new mesh should be inserted"};
+    TypedParameter<stringVariable> m_type{
+        "type", "What type of shape should we create? Options are grid, cube, sphere, cylinder, torus, moebius"};
+    TypedParameter<TypedVariable<int>> m_xseg{
+        "xseg", "Holds the number of mesh subdivisions along the X axis. Zero means use the default",
+        TypedVariable<int>(0)};
+    TypedParameter<TypedVariable<int>> m_yseg{
+        "yseg",
+        "Holds the number of mesh subdivisions along the Y axis. Not applicable to spheres. Zero means use the "
+        "default",
+        TypedVariable<int>(0)};
+    TypedParameter<TypedVariable<int>> m_zseg{
+        "zseg",
+        "Holds the number of mesh subdivisions along the Z axis. Only applies to cubes and torus (torii? what's the "
+        "correct plural of that?). Zero means use the default",
+        TypedVariable<int>(0)};
+    TypedParameter<stringListVariable> m_attributes{
+        "attributes", "List of attributes to be set on the created mesh, eg. [ name=hello ]", stringListVariable()};
+    Callback m_callback;
+};
+
+// "TransformVertices": moves every vertex of the visible nodes by a matrix
+// built from scale, offset and matrix.
+class TransformVerticesWitness : public SceneWitness {
+public:
+    explicit TransformVerticesWitness(Malvor& owner);
+    const char* name() const override { return "TransformVertices"; }
+    static WitnessInfo makeInfo(Malvor& owner);
+    static void invoke(Malvor& owner, const lumVariable& lum, const floatListVariable& scale,
+                       const floatListVariable& offset, const floatListVariable& matrix);
+
+protected:
+    void work() override;
+
+private:
+    bool buildMatrix(Tallix::cMatrix43& transform);
+
+    TypedParameter<lumVariable> m_lum{"lum", "The LUM file to edit"};
+    TypedParameter<floatListVariable> m_scale{
+        "scale", "List of scale values for x, y, and z (or just 1 for uniform scaling)", floatListVariable()};
+    TypedParameter<floatListVariable> m_offset{"offset", "List of offset values for x, y, and z",
+                                               floatListVariable()};
+    TypedParameter<floatListVariable> m_matrix{
+        "matrix", "A 4x3 (12 entry) list of floats holding an arbitrary transform matrix", floatListVariable()};
+};
