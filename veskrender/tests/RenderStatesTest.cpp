@@ -333,7 +333,7 @@ TEST(VeskrenderTextureWrap, KindFollowsTheResourceTypeAndFramesAreBounded)
     cube->Release();
     cube->Release();
 
-    const Texture none(nullptr);
+    const Texture none(static_cast<IDirect3DBaseTexture9*>(nullptr));
     EXPECT_EQ(none.kind, Texture::KIND_NONE);
     EXPECT_TRUE(none.frames.empty());
     device->Release();
