@@ -64,4 +64,15 @@ TEST(SaveTextures, NamesFilesByFaceAndLevelAndRelocates) {
     // A folder that does not exist loses the files, with a message, not silently.
     EXPECT_TRUE(scene.run("SaveTextures($lum, dir=\"" + dir.path + "/missing\")"));
     EXPECT_TRUE(scene.shows("Error saving " + dir.path + "/missing/wall.bmp.tga")) << scene.text();
+
+    // Relocating points a texture only at a file that was written; an empty
+    // directory is the current one.
+    ASSERT_TRUE(scene.run("SaveTextures($lum, dir=\"" + dir.path + "/missing\", relocate=true)"));
+    EXPECT_EQ(wall->filename(), dir.path + "/wall.bmp.tga");
+    const std::string previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
+    EXPECT_TRUE(scene.run("SaveTextures($lum, dir=\"\", relocate=true, mipmaps=false)"));
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(wall->filename(), "wall.bmp.tga");
+    EXPECT_EQ(cube->filename(), "sky.tga_0.tga_0.tga");
 }
