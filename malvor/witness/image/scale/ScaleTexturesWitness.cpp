@@ -1,5 +1,6 @@
 #include "malvor/witness/image/scale/ScaleTexturesWitness.h"
 
+#include "malvor/witness/image/common/ImageBounds.h"
 #include "malvor/witness/image/common/ImageWitnessAuthor.h"
 #include "malvor/witness/image/pixel/PixelOperations.h"
 
@@ -137,7 +138,8 @@ void ScaleTexturesWitness::scaleTexture(TexChunk* texture) {
                 error("Unknown filter type %s", filter.c_str());
                 return;
             }
-            Image* const scaled = createImage(image->type(), nw, nh, nullptr, nullptr, 0);
+            Image* const scaled =
+                fitsImageBounds(nw, nh) ? createImage(image->type(), nw, nh, nullptr, nullptr, 0) : nullptr;
             if (!scaled) {
                 error("can't make a %dx%d image for %s", nw, nh, texture->filename().c_str());
                 return;

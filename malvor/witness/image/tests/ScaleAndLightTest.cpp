@@ -68,6 +68,11 @@ TEST(ScaleTextures, FiltersAndUnknownFilterNames) {
     EXPECT_FALSE(scene.run("ScaleTextures($lum, scale_w=2, filter=Gauss)"));
     EXPECT_TRUE(scene.shows("Unknown filter type Gauss")) << scene.text();
     EXPECT_EQ(texture->image(0, 0), half);
+
+    // A forced size past the image bounds is an error, not an allocation.
+    EXPECT_FALSE(scene.run("ScaleTextures($lum, width=60000, height=60000, filter=point)"));
+    EXPECT_TRUE(scene.shows("can't make a 60000x60000 image for a.tga")) << scene.text();
+    EXPECT_EQ(texture->image(0, 0), half);
 }
 
 TEST(RenderLightToTexture, RadialFalloffAndCubeDirections) {

@@ -257,6 +257,11 @@ TEST(ExpandTBoxes, PadsIntoTexturesOfTheirOwn) {
     EXPECT_FALSE(scene.run("ExpandTBoxes($lum, pad_top=-2)"));
     EXPECT_TRUE(scene.shows("pad_top of -2 is not a padding")) << scene.text();
     EXPECT_EQ(box->texture(), own);
+
+    // A padding past what an image can hold is refused before anything is allocated.
+    ASSERT_TRUE(scene.run("ExpandTBoxes($lum, pad_left=2000000000)"));
+    EXPECT_TRUE(scene.shows("skipping a 8x6 texture box that pads to")) << scene.text();
+    EXPECT_EQ(box->texture(), own);
 }
 
 TEST(UniqueImageColors, CountsColoursAcrossFacesAndLevels) {

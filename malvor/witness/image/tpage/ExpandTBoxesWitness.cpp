@@ -1,5 +1,6 @@
 #include "malvor/witness/image/tpage/ExpandTBoxesWitness.h"
 
+#include "malvor/witness/image/common/ImageBounds.h"
 #include "malvor/witness/image/common/ImageRows.h"
 #include "malvor/witness/image/common/ImageWitnessAuthor.h"
 
@@ -72,15 +73,16 @@ void ExpandTBoxesWitness::expandBox(RootChunk* root, TBoxChunk* box) {
     const int w = box->pixelWidth();
     const int h = box->pixelHeight();
     const int left = m_padLeft.value, right = m_padRight.value, top = m_padTop.value, bottom = m_padBottom.value;
-    const int nw = left + w + right;
-    const int nh = top + h + bottom;
-    Image* const expanded = createImage(IMAGE_FLOAT, nw, nh, nullptr, nullptr, 0);
+    const long long nw = static_cast<long long>(left) + w + right;
+    const long long nh = static_cast<long long>(top) + h + bottom;
+    Image* const expanded =
+        fitsImageBounds(nw, nh) ? createImage(IMAGE_FLOAT, int(nw), int(nh), nullptr, nullptr, 0) : nullptr;
     if (!expanded) {
-        print("skipping a %dx%d texture box that pads to %dx%d", w, h, nw, nh);
+        print("skipping a %dx%d texture box that pads to %lldx%lld", w, h, nw, nh);
         return;
     }
     const Tallix::cVector4 fill(m_colR.value, m_colG.value, m_colB.value, m_colA.value);
-    for (int y = 0; y < nh; ++y) {
+    for (int y = 0; y < int(nh); ++y) {
         Tallix::cVector4* const row = FloatRows::row(*expanded, y);
         std::fill(row, row + nw, fill);
     }
@@ -96,7 +98,7 @@ void ExpandTBoxesWitness::expandBox(RootChunk* root, TBoxChunk* box) {
     box->setTexture(generated);
     box->setRect(0.0f, 0.0f, 1.0f, 1.0f);
     box->bumpChangeCount();
-    const auto move = [box](const char* name, int sourceSize, int pad, int newSize) {
+    const auto move = [box](const char* name, int sourceSize, int pad, long long newSize) {
         const StringToken token(name);
         box->setNumberAttr(token, (sourceSize * box->getNumberAttr(token) - pad) / float(newSize), true);
     };

@@ -1,6 +1,7 @@
 #include "malvor/witness/image/tpage/TpagePacker.h"
 
 #include "malvor/Witness.h"
+#include "malvor/witness/image/common/ImageBounds.h"
 
 #include "pixelgrove/image_factory.h"
 #include "scene/model/ChunkRegistry.h"
@@ -131,6 +132,10 @@ bool TpagePacker::arrange(RootChunk* root, Witness* command, SizeRule sizeRule, 
         }
     }
 
+    if (!fitsImageBounds(width, height)) {
+        command->print("a %dx%d tpage is too large to make", width, height);
+        return false;
+    }
     const long long texels = texelCount();
     command->print("arranged %d texture%s (%lld texels) into a %dx%d tpage: %d%% efficiency", int(boxes.size()),
                    pluralSuffix(boxes.size()), texels, width, height,
