@@ -1,6 +1,5 @@
 #include "malvor/witness/image/adjust/AdjustImageColorWitness.h"
 
-#include "malvor/witness/image/adjust/ColourAdjustment.h"
 #include "malvor/witness/image/common/ImageWitnessAuthor.h"
 #include "malvor/witness/image/pixel/PixelOperations.h"
 

@@ -54,14 +54,13 @@ void AdjustImageHSVWitness::processTexture(TexChunk* texture) {
         hsv.v = unitClamp(hsv.v * vscale + voffset);
         hsv.toRGB(r, g, b);
     };
-    ColourAdjustment adjustment;
-    adjustment.onFloat = [&](Tallix::cVector4& colour) { adjust(colour.x, colour.y, colour.z); };
-    adjustment.onBytes = [&](std::uint8_t* rgba) {
-        float r = rgba[0] * 0.003921569f, g = rgba[1] * 0.003921569f, b = rgba[2] * 0.003921569f;
+    const auto onFloat = [&](Tallix::cVector4& colour) { adjust(colour.x, colour.y, colour.z); };
+    const auto onBytes = [&](IntColor& pixel) {
+        float r = pixel.r * 0.003921569f, g = pixel.g * 0.003921569f, b = pixel.b * 0.003921569f;
         adjust(r, g, b);
-        rgba[0] = std::uint8_t(byteFromFloat(r));
-        rgba[1] = std::uint8_t(byteFromFloat(g));
-        rgba[2] = std::uint8_t(byteFromFloat(b));
+        pixel.r = std::uint8_t(byteFromFloat(r));
+        pixel.g = std::uint8_t(byteFromFloat(g));
+        pixel.b = std::uint8_t(byteFromFloat(b));
     };
-    adjustTexture(*this, texture, "adjusting", adjustment);
+    adjustTexture(*this, texture, "adjusting", onFloat, onBytes);
 }

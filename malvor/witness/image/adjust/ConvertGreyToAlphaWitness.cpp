@@ -30,15 +30,11 @@ void ConvertGreyToAlphaWitness::processTexture(TexChunk* texture) {
     const float r = m_r.value, g = m_g.value, b = m_b.value;
     const std::uint8_t bytes[3] = {std::uint8_t(byteFromFloat(r)), std::uint8_t(byteFromFloat(g)),
                                    std::uint8_t(byteFromFloat(b))};
-    ColourAdjustment adjustment;
-    adjustment.onFloat = [=](Tallix::cVector4& colour) {
+    const auto onFloat = [=](Tallix::cVector4& colour) {
         colour = {r, g, b, (colour.x + colour.y + colour.z) * 0.33333334f};
     };
-    adjustment.onBytes = [&](std::uint8_t* rgba) {
-        rgba[3] = std::uint8_t((rgba[0] + rgba[1] + rgba[2]) / 3);
-        rgba[0] = bytes[0];
-        rgba[1] = bytes[1];
-        rgba[2] = bytes[2];
+    const auto onBytes = [&](IntColor& pixel) {
+        pixel = {bytes[0], bytes[1], bytes[2], std::uint8_t((pixel.r + pixel.g + pixel.b) / 3)};
     };
-    adjustTexture(*this, texture, "converting", adjustment);
+    adjustTexture(*this, texture, "converting", onFloat, onBytes);
 }
