@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace imagetest;
 
@@ -75,4 +76,20 @@ TEST(SaveTextures, NamesFilesByFaceAndLevelAndRelocates) {
     std::filesystem::current_path(previous);
     EXPECT_EQ(wall->filename(), "wall.bmp.tga");
     EXPECT_EQ(cube->filename(), "sky.tga_0.tga_0.tga");
+}
+
+TEST(SaveTextures, AFailedSaveKeepsTheOldFileAndTheTexture) {
+    malvortest::TempDir dir;
+    const std::string old = dir.write("wide.tga", "the previous file");
+    Scene scene;
+    // Wider than a TGA can describe: the writer refuses it part way.
+    TexChunk* const wide = scene.addTexture("maps/wide.tga", {makeBytes(70000, 1, [](int, int) {
+        return IntColor{1, 2, 3, 4};
+    })});
+    ASSERT_TRUE(scene.run("SaveTextures($lum, dir=\"" + dir.path + "\", relocate=true)")) << scene.text();
+    EXPECT_TRUE(scene.shows("Error saving " + old)) << scene.text();
+    std::ifstream file(old, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "the previous file");
+    EXPECT_EQ(wide->filename(), "maps/wide.tga");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()), 1);
 }
