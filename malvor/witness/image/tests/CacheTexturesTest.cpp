@@ -39,6 +39,7 @@ struct CacheFixture {
     std::string source = dir.path + "/tex/a.tga";
 
     CacheFixture() {
+        ossInit();
         std::filesystem::create_directories(dir.path + "/tex");
         Image* const image = makeBytes(4, 4, [](int, int) { return IntColor{200, 10, 20, 255}; });
         const RefCount<Image> hold(image);
