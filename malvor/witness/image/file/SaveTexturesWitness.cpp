@@ -71,10 +71,11 @@ void SaveTexturesWitness::saveTexture(TexChunk* texture) {
             if (!endsWithTga(name))
                 name += ".tga";
             printVerbose("saving %s", name.c_str());
-            // The script goes on, but a lost file is not silent.
+            // The script goes on, but a lost file is not silent, and the
+            // texture is only ever pointed at a file that was written.
             if (!image->save(name.c_str()))
                 print("Error saving %s", name.c_str());
-            if (first.empty())
+            else if (first.empty())
                 first = name;
         }
     }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace imagetest;
 
@@ -64,4 +65,31 @@ TEST(SaveTextures, NamesFilesByFaceAndLevelAndRelocates) {
     // A folder that does not exist loses the files, with a message, not silently.
     EXPECT_TRUE(scene.run("SaveTextures($lum, dir=\"" + dir.path + "/missing\")"));
     EXPECT_TRUE(scene.shows("Error saving " + dir.path + "/missing/wall.bmp.tga")) << scene.text();
+
+    // Relocating points a texture only at a file that was written; an empty
+    // directory is the current one.
+    ASSERT_TRUE(scene.run("SaveTextures($lum, dir=\"" + dir.path + "/missing\", relocate=true)"));
+    EXPECT_EQ(wall->filename(), dir.path + "/wall.bmp.tga");
+    const std::string previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
+    EXPECT_TRUE(scene.run("SaveTextures($lum, dir=\"\", relocate=true, mipmaps=false)"));
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(wall->filename(), "wall.bmp.tga");
+    EXPECT_EQ(cube->filename(), "sky.tga_0.tga_0.tga");
+}
+
+TEST(SaveTextures, AFailedSaveKeepsTheOldFileAndTheTexture) {
+    malvortest::TempDir dir;
+    const std::string old = dir.write("wide.tga", "the previous file");
+    Scene scene;
+    // Wider than a TGA can describe: the writer refuses it part way.
+    TexChunk* const wide = scene.addTexture("maps/wide.tga", {makeBytes(70000, 1, [](int, int) {
+        return IntColor{1, 2, 3, 4};
+    })});
+    ASSERT_TRUE(scene.run("SaveTextures($lum, dir=\"" + dir.path + "\", relocate=true)")) << scene.text();
+    EXPECT_TRUE(scene.shows("Error saving " + old)) << scene.text();
+    std::ifstream file(old, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "the previous file");
+    EXPECT_EQ(wide->filename(), "maps/wide.tga");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()), 1);
 }

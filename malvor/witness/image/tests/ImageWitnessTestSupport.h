@@ -10,8 +10,21 @@
 #include "scene/chunks/TexChunk.h"
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace Tallix {
+
+// Exact comparison and printing for the tests' expectations.
+inline bool operator==(const cVector4& a, const cVector4& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+inline void PrintTo(const cVector4& v, std::ostream* out) {
+    *out << "(" << v.x << ", " << v.y << ", " << v.z << ", " << v.w << ")";
+}
+
+}  // namespace Tallix
 
 namespace imagetest {
 
