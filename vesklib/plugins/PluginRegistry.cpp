@@ -1,4 +1,5 @@
 #include "vesklib/plugins/PluginRegistry.h"
+#include "vesklib/views/AttribRegistry.h"
 
 #include "vesklib/plugins/ScrivanceAttributesPlugin.h"
 #include "vesklib/plugins/ScrivanceTexconvertPlugin.h"
@@ -18,4 +19,5 @@ PluginRegistry& pluginRegistry()
 void registerInstanceFile(const std::string& name, const std::string& file, bool noDefaults)
 {
     pluginRegistry().instanceFiles.push_back({name, file, noDefaults});
+    registerAttribInstanceFile(name, file, noDefaults);
 }

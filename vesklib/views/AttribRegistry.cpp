@@ -32,7 +32,7 @@ const std::vector<LumParameter*>& attribParameters(int32_t kind, AttribSource so
     return found == table.end() ? none : found->second;
 }
 
-void registerInstanceFile(const std::string& key, const std::string& name, bool noDefaults)
+void registerAttribInstanceFile(const std::string& key, const std::string& name, bool noDefaults)
 {
     registry().instanceNames[key] = name;
     if (noDefaults)

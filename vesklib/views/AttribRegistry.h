@@ -17,7 +17,7 @@ void registerAttribParameter(int32_t kind, LumParameter* parameter, AttribSource
 const std::vector<LumParameter*>& attribParameters(int32_t kind, AttribSource source);
 
 // Nested files that plug-ins offer with parameters of their own.
-void registerInstanceFile(const std::string& key, const std::string& name, bool noDefaults);
+void registerAttribInstanceFile(const std::string& key, const std::string& name, bool noDefaults);
 void registerInstanceParameter(const std::string& name, LumParameter* parameter);
 // Null when no parameters are registered for the instance file.
 const std::vector<LumParameter*>* instanceParameters(const std::string& name);
