@@ -8,5 +8,3 @@ void createDrawPrimBuffers();
 void destroyDrawPrimBuffers();
 void initDebugFont();
 void destroyDebugFont();
-void registerVeskTexChunkFactory();
-void removeAllRenderers();
