@@ -1,6 +1,4 @@
 #include "veskrender/RenderSeams.h"
 
-void initDebugFont() {}
-void destroyDebugFont() {}
 void registerVeskTexChunkFactory() {}
 void removeAllRenderers() {}

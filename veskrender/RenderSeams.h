@@ -3,8 +3,7 @@
 #pragma once
 
 #include "veskrender/buffers/DrawPrim.h"
+#include "veskrender/debug/DebugText.h"
 
-void initDebugFont();
-void destroyDebugFont();
 void registerVeskTexChunkFactory();
 void removeAllRenderers();

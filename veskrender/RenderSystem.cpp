@@ -9,6 +9,7 @@
 #include "veskrender/TextureBinding.h"
 #include "veskrender/shader/ShaderCombo.h"
 #include "veskrender/shader/StreamFormat.h"
+#include "veskrender/surface/RenderTargets.h"
 
 #include "Core/Debug.h"
 #include "Core/System.h"
@@ -186,6 +187,7 @@ void shutdownRenderSystem()
     destroyDrawPrimBuffers();
     destroyShaderRegistries();
     purgeAllCaches();
+    clearRenderTargetStack();
     forgetBoundTextures();
     if (renderSystem.ownsDevice) {
         if (renderSystem.device)
