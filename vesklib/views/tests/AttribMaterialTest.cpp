@@ -167,7 +167,8 @@ TEST_F(AttribMaterialTest, TitlesReportWrongKindsUnwantedAndMissingTextures)
     const std::string text = AttribView::textureTitle(material, 0, cube).toStdString();
     EXPECT_EQ(text.rfind("<font color=red>Error: cubemap should be texture</font><br><br>base</b> - 64x64x6", 0), 0u)
         << text;
-    EXPECT_EQ(AttribView::textureTitle(material, 1, empty).toStdString(), "reflection</b> - missing texture");
+    EXPECT_EQ(AttribView::textureTitle(material, 1, empty).toStdString(),
+              "<font color=red>Error: texture should be cubemap</font><br><br>reflection</b> - missing texture");
     EXPECT_EQ(AttribView::textureTitle(material, 2, extra).toStdString().rfind(
                   "<font color=red>unwanted texture</b> - 32x32, ", 0),
               0u);

@@ -49,6 +49,10 @@ bool findLayerShader(StringToken name, ShaderSummary& out)
     return false;
 }
 
+struct SceneDoc : LumDoc {
+    using VeskDoc::setModeIndex;
+};
+
 // A LumDoc with one node whose faces each wear one layer of the textures
 // group, with a material of the given shader; faces listed in selected are
 // selected.
@@ -100,7 +104,7 @@ struct Scene {
     }
 
     TestOwner owner;
-    LumDoc doc;
+    SceneDoc doc;
     std::unique_ptr<LayersView> view;
 };
 
@@ -204,6 +208,7 @@ TEST_F(LayersViewTest, ClickingAChannelChoosesExactlyThatChannelOnce)
 class RecordingLayersView : public LayersView {
 public:
     using LayersView::LayersView;
+    using LayersView::dropEvent; // Qt delivers drops only during a real drag
     void moveLayer(const LayerId& from, StringToken fromChannel, const LayerId& to, StringToken toChannel) override
     {
         moves.push_back({from.index, fromChannel.id(), to.index, toChannel.id()});
@@ -239,7 +244,7 @@ TEST_F(LayersViewTest, OnlyOneLayerOrChannelIsDraggedAndDropped)
     auto drop = [&](const QMimeData* data) {
         const QPointF point = target.visualItemRect(target.layerItem(LayerId{textures, 1})).center();
         QDropEvent event(point, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target.viewport(), &event);
+        target.dropEvent(&event);
     };
     const LayerRef whole{textures, 0, 0};
     TypedDrag<LayerRef> ours(&whole, &whole + 1, TypedDragHeader::current());
