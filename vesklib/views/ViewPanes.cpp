@@ -17,3 +17,9 @@ QObject* createAttribPane(PaneContents* pane, ActiveThing* owner, VeskDoc* docum
     auto* scene = dynamic_cast<LumDoc*>(document);
     return scene ? new AttribView(pane, owner, scene, scene->root()) : nullptr;
 }
+
+void addViewPaneTypes(PaneManager& window)
+{
+    window.addPaneType({"Layers", QKeySequence()}, createLayersPane);
+    window.addPaneType({"Attributes", QKeySequence()}, createAttribPane);
+}

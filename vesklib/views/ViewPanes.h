@@ -2,6 +2,7 @@
 
 class ActiveThing;
 class PaneContents;
+class PaneManager;
 class QObject;
 class VeskDoc;
 
@@ -10,3 +11,6 @@ class VeskDoc;
 // document they make nothing.
 QObject* createLayersPane(PaneContents* pane, ActiveThing* owner, VeskDoc* document);
 QObject* createAttribPane(PaneContents* pane, ActiveThing* owner, VeskDoc* document);
+
+// Adds the pane types "Layers" and "Attributes", in that order, without keys.
+void addViewPaneTypes(PaneManager& window);
