@@ -198,6 +198,20 @@ TEST_F(AttribMaterialTest, EditingTheMaterialIsUndoableAndKeepsThePages)
     EXPECT_TRUE(pane.view.pages().empty());
 }
 
+TEST_F(AttribMaterialTest, LoadedSceneShowsTheSelectedMaterialsPages)
+{
+    LumDoc doc;
+    ASSERT_TRUE(doc.read(VESK_TESTDATA_DIR "/vesklib/views_scene.lum"));
+    selectScene(doc.root(), "detail");
+    TestOwner owner;
+    AttribView view(nullptr, &owner, &doc, doc.root());
+    view.update(EditType(EditType::selection, ChunkTag::MAT, nullptr), nullptr);
+    ASSERT_EQ(view.pages().size(), 2u);
+    EXPECT_EQ(view.pages()[0].key, StringToken("detail"));
+    EXPECT_EQ(view.pages()[1].kind, ChunkTag::TEX);
+    EXPECT_EQ(view.pages()[1].page->titleLabel()->text(), "<b>base</b> - missing texture");
+}
+
 TEST(AttribViewSettings, AllAttributesIsKeptInTheDocument)
 {
     TestOwner owner;

@@ -77,6 +77,16 @@ struct Scene {
                 if (static_cast<size_t>(s) == i)
                     face->setStringAttr(sel, sel, false);
         }
+        openView();
+    }
+    explicit Scene(const std::string& path)
+    {
+        loaded = doc.read(path);
+        openView();
+    }
+
+    void openView()
+    {
         view = std::make_unique<LayersView>(nullptr, &owner, &doc);
         view->resize(400, 300);
         view->show();
@@ -85,12 +95,16 @@ struct Scene {
         doc.endEdit(nullptr);
     }
 
-    LayersView::Layer* layer(int index) const { return view->layerItem(LayerId{textures, index}); }
+    LayersView::Layer* layer(int index, int group = textures) const
+    {
+        return view->layerItem(LayerId{group, index});
+    }
     int groups() const { return doc.undoStack().groupCount(); }
     // Sends a mouse event of the type to the layer's cell in the column.
-    void mouse(QEvent::Type type, int index, int column, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    void mouse(QEvent::Type type, int index, int column, int group = textures)
     {
-        QRect cell = view->visualItemRect(layer(index));
+        const Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+        QRect cell = view->visualItemRect(layer(index, group));
         const int x = column == 0 ? cell.left() + 4 : view->columnViewportPosition(column) + 2;
         const QPointF point(x, cell.center().y());
         QMouseEvent event(type, point, view->viewport()->mapToGlobal(point), Qt::LeftButton,
@@ -105,6 +119,7 @@ struct Scene {
 
     TestOwner owner;
     SceneDoc doc;
+    bool loaded = false;
     std::unique_ptr<LayersView> view;
 };
 
@@ -183,6 +198,29 @@ TEST_F(LayersViewTest, DoubleClickHidesALayerAndOneUndoShowsIt)
     scene.mouse(QEvent::MouseButtonDblClick, 0, 0);
     EXPECT_FALSE(scene.layer(0)->isDisabled());
     EXPECT_EQ(scene.groups(), before + 2);
+}
+
+// The same from a scene file: two selected faces whose materials use
+// different shaders on one layer.
+TEST_F(LayersViewTest, LoadedSceneShowsDisagreeingShadersAndHidesByDoubleClick)
+{
+    constexpr int specular = 3;
+    registerLayerGroup(specular, LayerGroupInfo("Specular", 1, 0, ""));
+    Scene scene(VESK_TESTDATA_DIR "/vesklib/views_scene.lum");
+    ASSERT_TRUE(scene.loaded);
+    selectScene(scene.doc.root(), "detail");
+    scene.doc.setModeIndex(1);
+    scene.view->rebuildItems();
+    ASSERT_NE(scene.layer(0, specular), nullptr);
+    EXPECT_EQ(scene.layer(0, specular)->text(0).toStdString(), "0 " + LayersView::mixedMarker().text());
+
+    const int before = scene.groups();
+    scene.mouse(QEvent::MouseButtonDblClick, 0, 0, specular);
+    EXPECT_EQ(scene.groups(), before + 1);
+    EXPECT_TRUE(scene.layer(0, specular)->isDisabled());
+    EXPECT_EQ(scene.layer(0, specular)->text(0).toStdString(), " 0 " + LayersView::mixedMarker().text());
+    scene.doc.undo();
+    EXPECT_FALSE(scene.layer(0, specular)->isDisabled());
 }
 
 TEST_F(LayersViewTest, ClickingAChannelChoosesExactlyThatChannelOnce)
