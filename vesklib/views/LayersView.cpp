@@ -242,7 +242,12 @@ LayersView::LayersView(QWidget* parent, ActiveThing* owner, LumDoc* document)
     connect(this, &QTreeWidget::itemSelectionChanged, this, &LayersView::selectionChanged);
 }
 
-LayersView::~LayersView() = default;
+LayersView::~LayersView()
+{
+    // The list deletes its items after this part is gone.
+    m_syncing = true;
+    disconnect(this, &QTreeWidget::itemSelectionChanged, this, &LayersView::selectionChanged);
+}
 
 LayerState& LayersView::state() const { return doc()->layers(); }
 

@@ -190,8 +190,23 @@ TEST_F(AttribMaterialTest, EditingTheMaterialIsUndoableAndKeepsThePages)
     EXPECT_EQ(pane.view.pages().at(0).page, page);
     pane.doc.undo();
     EXPECT_EQ(material->getNumberAttr(StringToken("shininess")), 0.0f);
+    pane.doc.redo();
 
-    // A second selected material leaves no single material: no pages.
+    // The material leaves the tree; undo and redo still write a live chunk.
+    RefCount<MatChunk> watch(material);
+    root->removeKid(material);
+    pane.select(ChunkTag::MAT);
+    EXPECT_TRUE(pane.view.pages().empty());
+    watch = nullptr;
+    pane.doc.undo();
+    pane.doc.redo();
+    pane.doc.undo();
+    material = addMaterial(root.get(), "detail", {});
+
+    // Two selected materials leave no single material: no pages.
+    material->setStringAttr(sel, sel, false);
+    pane.select(ChunkTag::MAT);
+    ASSERT_EQ(pane.view.pages().size(), 1u);
     MatChunk* other = addMaterial(root.get(), "plain", {});
     other->setStringAttr(sel, sel, false);
     pane.select(ChunkTag::MAT);
