@@ -7,6 +7,7 @@
 #include "veskrender/RenderStates.h"
 #include "veskrender/ResourceCache.h"
 #include "veskrender/TextureBinding.h"
+#include "veskrender/render/Renderer.h"
 #include "veskrender/shader/ShaderCombo.h"
 #include "veskrender/shader/StreamFormat.h"
 
@@ -246,6 +247,7 @@ void endFrame(HWND window, int width, int height)
     lockOutput(false);
     rs.currentWindow = nullptr;
     purgeUnclaimed();
+    showQueuedDrawPrimWarning();
     profilerFrameEnd();
 }
 
