@@ -349,6 +349,34 @@ TEST(WholeWindowTest, RestartRebuildsTheTreeWhereTheLayoutSays)
     EXPECT_EQ(journal, order) << "closing an unmodified document asks nothing";
 }
 
+TEST(WholeWindowTest, CorruptStoredLayoutStartsWithTheDefault)
+{
+    {
+        std::unique_ptr<QSettings> store = openSettings();
+        store->setValue("/MainWindow/splits", "many");
+        store->setValue("/MainWindow/split0type", "_splitter_");
+        store->setValue("/MainWindow/split0/splits", -3);
+        store->setValue("/MainWindow/w", "wide");
+        store->setValue("/MainWindow/kids", 100000);
+    }
+    journal.clear();
+    auto& steps = application->steps;
+    steps.clear();
+    steps.push_back([] {
+        Window* const window = application->window;
+        ASSERT_TRUE(window && window->isVisible());
+        EXPECT_EQ(shape(window->centralSplitter()), "H[View,V[Layers,Attributes,Output]]");
+        EXPECT_GT(window->width(), 100);
+        int windows = 0;
+        for (QWidget* const top : QApplication::topLevelWidgets())
+            windows += qobject_cast<MainWindow*>(top) && top->isVisible() ? 1 : 0;
+        EXPECT_LE(windows, 65) << "the number of stored windows is bounded";
+        window->close();
+    });
+    EXPECT_EQ(application->run(), 0);
+    EXPECT_EQ(journal.back(), "renderer down");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
