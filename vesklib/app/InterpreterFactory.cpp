@@ -7,8 +7,6 @@
 #include "malvor/witness/general/GeneralWitnesses.h"
 #include "scene/base/SceneEnvironment.h"
 
-namespace {
-
 std::unique_ptr<Malvor> frameworkInterpreter()
 {
     // The scene tool name stays what the document set.
@@ -20,6 +18,8 @@ std::unique_ptr<Malvor> frameworkInterpreter()
     registerGeneralWitnesses(*malvor);
     return malvor;
 }
+
+namespace {
 
 InterpreterFactory& factory()
 {
