@@ -66,6 +66,11 @@ public:
 
     virtual char programLetter() const = 0;
 
+    // Diagnostics of the compiled program: its disassembly, and what the
+    // effect compiler moves out of it into a preshader (empty when nothing).
+    std::string disassembly() const;
+    std::string preshaderListing() const;
+
     std::string version;
     std::string source;
     std::string messages;
@@ -158,6 +163,11 @@ protected:
     void setConstantsB(int first, const BOOL* data, int count) override;
     bool createShader() override;
 };
+
+// The preshader comparison of a program: empty when the effect listing holds
+// no preshader or both listings count the same instructions.
+std::string preshaderListingOf(char programLetter, const std::string& version, const std::string& disassembly,
+                               const std::string& effectListing);
 
 // The attribute tables per-draw parameters of kinds "lum_param" and
 // "view_param" read; null chunks give null tables.
