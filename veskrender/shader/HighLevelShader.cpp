@@ -187,7 +187,72 @@ std::string fragmentPrefix(const Fragments& fragments, int index)
     return (shader ? tokenText(shader->name) : std::string()) + std::to_string(index);
 }
 
+std::string interpolatorLine(const ShaderInterpolator& interpolator, int& colors, int& texcoords)
+{
+    std::string type;
+    std::string usage;
+    if (interpolator.size > 0) {
+        type = interpolator.size >= 2 ? std::to_string(interpolator.size) : "";
+        usage = "TEXCOORD" + std::to_string(texcoords++);
+    } else {
+        type = "4";
+        usage = colors < 2 ? "COLOR" + std::to_string(colors++) : "TEXCOORD" + std::to_string(texcoords++);
+    }
+    return "\tfloat" + type + " " + tokenText(interpolator.name) + " : " + usage + ";\n";
+}
+
 void HighLevelShader::addImplicitGlobals(std::set<int>&, const DefineTable&) const {}
+
+IDirect3DDevice9* HighLevelShader::device()
+{
+    return renderSystem.device;
+}
+
+void HighLevelShader::writeInterpolatorStructs(const Fragments& fragments, const DefineTable& defines,
+                                               const char* suffix)
+{
+    // TEXCOORD0 carries the normal when the pixel program gets one.
+    int colors = 0;
+    int texcoords = isDefined(defines, "pixel_normal") ? 1 : 0;
+    for (size_t i = 0; i < fragments.size(); ++i) {
+        bool opened = false;
+        for (const ShaderInterpolator& interpolator : fragments[i]->interpolators) {
+            if (!interpolator.enable.holds(defines)) {
+                continue;
+            }
+            if (!opened) {
+                source += "struct " + fragmentPrefix(fragments, static_cast<int>(i)) + suffix + "\n{\n";
+                opened = true;
+            }
+            source += interpolatorLine(interpolator, colors, texcoords);
+        }
+        if (opened) {
+            source += "};\n\n";
+        }
+    }
+}
+
+void HighLevelShader::writeFragmentMembers(const Fragments& fragments, const DefineTable& defines,
+                                           FragmentStruct which, const char* suffix)
+{
+    for (size_t i = 0; i < fragments.size(); ++i) {
+        const bool present = which == FragmentStruct::StreamElements ? !fragments[i]->streamElements.empty()
+                                                                     : !fragments[i]->noInterpolatorEnabled(defines);
+        if (present) {
+            const std::string prefix = fragmentPrefix(fragments, static_cast<int>(i));
+            source += "\t" + prefix + suffix + " " + prefix + ";\n";
+        }
+    }
+}
+
+void HighLevelShader::writeFragmentSection(const std::string& text, const Fragments& fragments, int index,
+                                           const std::vector<std::string>& programNames,
+                                           const std::vector<ReplacementPair>& pairs, ExportMap& exports)
+{
+    source += "\n// -------- shader " + fragmentPrefix(fragments, index) + " --------\n";
+    source += preprocessFragment(text, fragments, index, programNames, pairs, exports);
+    source += "\n";
+}
 
 void HighLevelShader::writeDefines(const DefineTable& defines)
 {
