@@ -250,7 +250,7 @@ TEST(PreshaderListing, ComparesTheInstructionCounts)
     }
 }
 
-// Captures the last float upload instead of sending it to the device.
+// Keeps the last float upload as well as sending it to the device.
 class CapturingPixelShader : public PixelShader {
 public:
     std::vector<float> uploaded;
