@@ -1,4 +1,5 @@
 #include "scene/base/TokenSet.h"
+#include "scene/base/TokenSetWalk.h"
 
 #include <functional>
 #include <set>
@@ -175,7 +176,7 @@ TokenSetRef TokenSetRef::fromTable(const StringAttribTable& table) {
 
 int32_t TokenSetRef::liveSets() { return static_cast<int32_t>(tokenSets().size()); }
 
-void TokenSetRef::forEachSet(const std::function<void(const TokenSet&)>& visit) {
+void forEachTokenSet(const std::function<void(const TokenSet&)>& visit) {
     for (const TokenSet* set : tokenSets())
         visit(*set);
 }
@@ -215,9 +216,9 @@ FaceLayoutRef FaceLayoutRef::find(const FaceLayout& content) {
     return FaceLayoutRef(created);
 }
 
-int32_t FaceLayoutRef::liveLayouts() { return static_cast<int32_t>(faceLayouts().size()); }
+int32_t liveFaceLayouts() { return static_cast<int32_t>(faceLayouts().size()); }
 
-void FaceLayoutRef::forEachLayout(const std::function<void(const FaceLayout&)>& visit) {
+void forEachFaceLayout(const std::function<void(const FaceLayout&)>& visit) {
     for (const FaceLayout* layout : faceLayouts())
         visit(*layout);
 }

@@ -3,7 +3,6 @@
 #include "scene/model/AttribTable.h"
 
 #include <cstdint>
-#include <functional>
 
 // One shared copy of a string-attribute table; equal contents are one record.
 struct TokenSet {
@@ -29,9 +28,6 @@ public:
 
     // Number of distinct sets alive (for tests and statistics).
     static int32_t liveSets();
-    // Calls `visit` with every set alive, in the collection's order; the
-    // visit must not make or drop sets.
-    static void forEachSet(const std::function<void(const TokenSet&)>& visit);
 
 private:
     explicit TokenSetRef(TokenSet* set);
@@ -64,10 +60,6 @@ public:
     ~FaceLayoutRef();
 
     static FaceLayoutRef find(const FaceLayout& content);
-
-    // Number of distinct layouts alive, and a walk over them as for TokenSetRef.
-    static int32_t liveLayouts();
-    static void forEachLayout(const std::function<void(const FaceLayout&)>& visit);
 
     const FaceLayout* get() const { return m_layout; }
     friend bool operator==(const FaceLayoutRef& a, const FaceLayoutRef& b) { return a.m_layout == b.m_layout; }

@@ -1,6 +1,6 @@
 #include "malvor/witness/dump/TokenDumpWitnesses.h"
 
-#include "scene/base/TokenSet.h"
+#include "scene/base/TokenSetWalk.h"
 #include "scene/chunks/MatChunk.h"
 
 #include <cstdint>
@@ -21,9 +21,9 @@ void DumpAttribTokensWitness::work() {
     int count = 0;
     {
         SectionScope scope(owner.messageOutput, StringToken());
-        TokenSetRef::forEachSet([&](const TokenSet& set) {
+        forEachTokenSet([&](const TokenSet& set) {
             if (count++ > 0)
-                print("");
+                print("%s", "");
             print("%d {", set.refCount);
             for (const auto& [name, value] : set.table)
                 print("    %s = '%s'", StringToken::textOf(name).c_str(), StringToken::textOf(value).c_str());
@@ -42,9 +42,9 @@ void DumpMaterialTokensWitness::work() {
     int count = 0;
     {
         SectionScope scope(owner.messageOutput, StringToken());
-        FaceLayoutRef::forEachLayout([&](const FaceLayout& layout) {
+        forEachFaceLayout([&](const FaceLayout& layout) {
             if (count++ > 0)
-                print("");
+                print("%s", "");
             print("%d {", layout.refCount);
             for (int i = 0; i < layout.count; ++i) {
                 const FaceLayoutEntry& entry = layout.entries[i];

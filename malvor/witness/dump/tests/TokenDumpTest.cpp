@@ -2,7 +2,7 @@
 #include "malvor/tests/MalvorTestSupport.h"
 #include "malvor/witness/dump/DumpWitnesses.h"
 #include "malvor/witness/general/GeneralWitnesses.h"
-#include "scene/base/TokenSet.h"
+#include "scene/base/TokenSetWalk.h"
 #include "scene/chunks/FaceChunk.h"
 #include "scene/chunks/GarbChunk.h"
 #include "scene/chunks/MatChunk.h"
@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <regex>
 #include <string>
 
 namespace {
@@ -68,14 +67,20 @@ TEST(TokenDumps, MaterialRecordsShowTheFullAddress) {
     const RefCount<RootChunk> scene = sharedScene(material);
     TokenSession session;
     ASSERT_TRUE(session.run("DumpMaterialTokens()")) << session.text();
-    const std::regex entry("2 \\{\n    3:([0-9]+) = 0x([0-9A-F]+) \\(token_dump_shader\\)\n\\}\n");
-    std::smatch found;
+    // "2 {", "    3:0 = 0x<address> (token_dump_shader)", "}"
     const std::string text = session.text();
-    ASSERT_TRUE(std::regex_search(text, found, entry)) << text;
-    EXPECT_EQ(found[1].str(), "0");
-    EXPECT_EQ(found[2].str().size(), 2 * sizeof(void*));
-    EXPECT_EQ(std::stoull(found[2].str(), nullptr, 16), reinterpret_cast<uintptr_t>(material));
-    EXPECT_TRUE(session.shows(std::to_string(FaceLayoutRef::liveLayouts()) + " material tokens\n")) << text;
+    const std::string head = "2 {\n    3:0 = 0x";
+    const size_t at = text.find(head);
+    ASSERT_NE(at, std::string::npos) << text;
+    const size_t digits = at + head.size();
+    const size_t end = text.find(' ', digits);
+    ASSERT_NE(end, std::string::npos) << text;
+    const std::string address = text.substr(digits, end - digits);
+    EXPECT_EQ(address.size(), 2 * sizeof(void*)) << text;
+    EXPECT_EQ(address.find_first_not_of("0123456789ABCDEF"), std::string::npos) << text;
+    EXPECT_EQ(std::stoull(address, nullptr, 16), reinterpret_cast<uintptr_t>(material));
+    EXPECT_EQ(text.compare(end, 23, " (token_dump_shader)\n}\n"), 0) << text;
+    EXPECT_TRUE(session.shows(std::to_string(liveFaceLayouts()) + " material tokens\n")) << text;
 }
 
 TEST(TokenDumps, AFreshProgramHasNoSharedRecords) {
