@@ -247,6 +247,7 @@ void endFrame(HWND window, int width, int height)
     lockOutput(false);
     rs.currentWindow = nullptr;
     purgeUnclaimed();
+    showQueuedDrawPrimWarning();
     profilerFrameEnd();
 }
 
