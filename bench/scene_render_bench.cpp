@@ -60,7 +60,7 @@ std::unique_ptr<QuadScene> makeScene(int faces)
 struct FrameSetup {
     FrameSetup()
     {
-        camera.position = Tallix::cVector3{0.0f, 0.0f, -4.0f};
+        camera.position = Tallix::cVector3{0.0f, 0.0f, -6.0f};
         camera.forward = Tallix::cVector3{0.0f, 0.0f, 1.0f};
     }
 
