@@ -9,7 +9,6 @@
 #include "veskrender/RenderStates.h"
 #include "veskrender/ResourceCache.h"
 #include "veskrender/TextureBinding.h"
-#include "veskrender/render/Renderer.h"
 #include "veskrender/shader/ShaderCombo.h"
 #include "veskrender/shader/StreamFormat.h"
 #include "veskrender/surface/RenderTargets.h"
