@@ -250,10 +250,12 @@ TEST(PreshaderListing, ComparesTheInstructionCounts)
     }
 }
 
-// Keeps the last float upload as well as sending it to the device.
+// Keeps the last upload of each register type as well as sending it to the device.
 class CapturingPixelShader : public PixelShader {
 public:
     std::vector<float> uploaded;
+    std::vector<int> uploadedInts;
+    std::vector<BOOL> uploadedBools;
 
 protected:
     void setConstantsF(int first, const float* data, int count) override
@@ -261,7 +263,53 @@ protected:
         PixelShader::setConstantsF(first, data, count);
         uploaded.assign(data, data + count * 4);
     }
+    void setConstantsI(int first, const int* data, int count) override
+    {
+        PixelShader::setConstantsI(first, data, count);
+        uploadedInts.assign(data, data + count * 4);
+    }
+    void setConstantsB(int first, const BOOL* data, int count) override
+    {
+        PixelShader::setConstantsB(first, data, count);
+        uploadedBools.assign(data, data + count);
+    }
 };
+
+TEST_F(ShaderCombos, IntParametersTruncateAndBoolParametersTestForZero)
+{
+    shadertest::writeShaderFile("typed/typed.shader",
+                                "interface() {\n    $name = typed\n    $params = [steps, enable]\n"
+                                "    $steps = [num, ps=int]\n    $enable = [num, ps=bool]\n}\n"
+                                "ps 2_0\nvoid main(inout OUTPUT o) { if (enable) o.color.rgb *= steps; }\n");
+    loadShaders({"shaders|typed"});
+    const ShaderKey key = keyOf({"typed"});
+    ShaderCombo* const combo = getShaderCombo(key, true);
+    ASSERT_TRUE(combo->isValid()) << combo->pixelShader.messages;
+    CapturingPixelShader program;
+    ASSERT_TRUE(program.compile("2_0", combo->fragments, combo->defines, key, combo->streamFormat)) << program.messages;
+    ASSERT_EQ(program.drawBindings[0].size(), 2u);
+    EXPECT_EQ(program.drawBindings[0][0].registerType, 2);
+    EXPECT_EQ(program.drawBindings[0][1].registerType, 3);
+
+    struct Case {
+        float value;
+        int expectedInt;
+        BOOL expectedBool;
+    };
+    const Case cases[] = {{1.9f, 1, TRUE}, {-1.9f, -1, TRUE}, {0.0f, 0, FALSE}, {-0.25f, 0, TRUE}};
+    for (const Case& c : cases) {
+        NumberAttribTable numbers;
+        numbers.set(StringToken("steps").id(), c.value);
+        numbers.set(StringToken("enable").id(), c.value);
+        program.uploadedInts.clear();
+        program.uploadedBools.clear();
+        program.uploadDrawConstants(0, ShaderInput(nullptr, &numbers));
+        ASSERT_EQ(program.uploadedInts.size(), 4u) << c.value;
+        ASSERT_EQ(program.uploadedBools.size(), 1u) << c.value;
+        EXPECT_EQ(program.uploadedInts[0], c.expectedInt) << c.value;
+        EXPECT_EQ(program.uploadedBools[0], c.expectedBool) << c.value;
+    }
+}
 
 TEST_F(ShaderCombos, TextureParametersReadTheTexturesOwnAttributes)
 {

@@ -396,7 +396,8 @@ private:
         if (tokens.size() < 3) {
             return;
         }
-        GlobalStatement statement{begin, end, {}, {}, {}};
+        // From its first token: a rewrite must not swallow the directives and comments before it.
+        GlobalStatement statement{tokens.front().begin, end, {}, {}, {}};
         size_t t = 0;
         while (t < tokens.size() && qualifierWords().count(tokens[t].text)) {
             statement.qualifiers.push_back(tokens[t++].text);

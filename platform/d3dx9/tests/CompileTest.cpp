@@ -162,6 +162,33 @@ TEST(D3dx9Compile, UnusedConstantIsNotInTheTable)
     EXPECT_EQ(c.table->GetConstantByName(nullptr, "unused"), nullptr);
 }
 
+// Directives before the first constant stay where they are, and the
+// constant still gets its register.
+TEST(D3dx9Compile, DirectivesBeforeTheFirstConstantAreKept)
+{
+    struct Case {
+        const char* source;
+        const char* constant;
+        D3DXREGISTER_SET set;
+    };
+    const Case cases[] = {
+        {"#define SCALE 2\nint steps;\n"
+         "float4 main(float4 c : COLOR0) : COLOR0 { return c * steps * SCALE; }\n",
+         "steps", D3DXRS_INT4},
+        {"// defines\n#define ON true\n\nbool enable;\n"
+         "float4 main(float4 c : COLOR0) : COLOR0 {\n#if ON\n if (enable) c *= 2;\n#endif\n return c; }\n",
+         "enable", D3DXRS_BOOL},
+    };
+    for (const Case& k : cases) {
+        Compiled c;
+        compile(c, k.source, "ps_2_0");
+        ASSERT_EQ(c.result, D3D_OK) << k.constant << ": " << c.messages;
+        D3DXCONSTANT_DESC desc{};
+        ASSERT_TRUE(c.describe(k.constant, desc)) << k.constant;
+        EXPECT_EQ(desc.RegisterSet, k.set) << k.constant;
+    }
+}
+
 TEST(D3dx9Compile, ExplicitRegistersAreKept)
 {
     const std::string source = "float4 a : register(c7);\nfloat4 b;\nsampler s : register(s3);\n"
