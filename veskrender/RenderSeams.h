@@ -2,10 +2,8 @@
 // built yet. Each does nothing until its subsystem replaces it.
 #pragma once
 
-// Draws what the drawPrim buffers hold with the current binding.
-void drawPrimFlush(bool force);
-void createDrawPrimBuffers();
-void destroyDrawPrimBuffers();
+#include "veskrender/buffers/DrawPrim.h"
+
 void initDebugFont();
 void destroyDebugFont();
 void registerVeskTexChunkFactory();

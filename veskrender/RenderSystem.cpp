@@ -246,6 +246,7 @@ void endFrame(HWND window, int width, int height)
     lockOutput(false);
     rs.currentWindow = nullptr;
     purgeUnclaimed();
+    showQueuedDrawPrimWarning();
     profilerFrameEnd();
 }
 

@@ -9,6 +9,10 @@ struct ShaderKey {
     static constexpr int capacity = 16;
 
     ShaderKey() = default;
+    explicit ShaderKey(int32_t id, StreamFormat* format = nullptr) : count(1), streamFormat(format)
+    {
+        shaderIds[0] = id;
+    }
     ShaderKey(const ShaderKey& other) { *this = other; }
     ShaderKey& operator=(const ShaderKey& other)
     {
