@@ -2,5 +2,3 @@
 
 void initDebugFont() {}
 void destroyDebugFont() {}
-void registerVeskTexChunkFactory() {}
-void removeAllRenderers() {}

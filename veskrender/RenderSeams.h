@@ -6,5 +6,3 @@
 
 void initDebugFont();
 void destroyDebugFont();
-void registerVeskTexChunkFactory();
-void removeAllRenderers();

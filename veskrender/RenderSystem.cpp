@@ -7,6 +7,7 @@
 #include "veskrender/RenderStates.h"
 #include "veskrender/ResourceCache.h"
 #include "veskrender/TextureBinding.h"
+#include "veskrender/render/Renderer.h"
 #include "veskrender/shader/ShaderCombo.h"
 #include "veskrender/shader/StreamFormat.h"
 

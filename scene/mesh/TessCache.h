@@ -65,6 +65,14 @@ public:
     // Counts of triangle rebuilds, for tests and statistics.
     int32_t rebuildCount = 0;
 
+    // Kept for the renderer: the vertices in a shader combination's layout
+    // and what they were built from (geometry count, hidden-layers version,
+    // combination).
+    std::vector<uint8_t> vertexImage;
+    int32_t imageMeshVersion = -1;
+    int32_t imageHiddenLayersVersion = -1;
+    const void* imageCombo = nullptr;
+
 private:
     void rebuildTopology(FaceChunk& face);
     void rebuildVertices(FaceChunk& face);

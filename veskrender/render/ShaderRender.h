@@ -1,0 +1,56 @@
+// The general-purpose renderer: queues the items of unculled nodes and draws
+// them sorted by shaders, mesh, transform and states through drawPrim.
+#pragma once
+
+#include "veskrender/render/Renderer.h"
+
+#include "Tallix/Matrix/Matrix44.h"
+
+#include <vector>
+
+class ShaderCombo;
+class TessCache;
+
+class ShaderRender : public Renderer {
+public:
+    explicit ShaderRender(const RenderStateSet& defaultStates);
+    ~ShaderRender() override;
+
+    bool beginFrame(const FrameView& view) override;
+    void endFrame() override;
+    int beginNode(NodeChunk* node, const Tallix::cMatrix43& world) override;
+    void endNode(NodeChunk* node) override;
+    bool drawItem(RenderItem* item) override;
+    void addStats(RenderStats& stats) override;
+
+    struct ItemSetup {
+        ShaderCombo* combo = nullptr;
+        const ShaderInputList* inputs = nullptr;
+    };
+    // Applies the item's states when they differ from lastRecord (ending the
+    // batch first) and begins a triangle batch for its shaders.
+    virtual ItemSetup setupItem(RenderItem* item, const RenderStateRecord*& lastRecord);
+
+    // Draws the queue and ends the drawPrim batch.
+    void flush();
+    void drawQueue();
+    void emitMesh(FaceChunk* face, TessCache& cache, ShaderCombo* combo, const ShaderInputList& inputs,
+                  int vertexSize);
+    void buildVertexImage(FaceChunk* face, TessCache& cache, ShaderCombo* combo, const ShaderInputList& inputs,
+                          int vertexSize);
+
+    std::vector<RenderItem*> queue;
+    RenderStateSet defaultStates;
+    int trianglesDrawn = 0;
+    // One entry per node being walked: true when it was culled.
+    std::vector<bool> culledStack;
+};
+
+// True when every corner of the box lies outside one and the same plane of
+// the view volume of clip (row vectors, w = 1).
+bool outsideViewVolume(const float boxMin[3], const float boxMax[3], const Tallix::cMatrix44& clip);
+// Draw order: stream format, key, attribute set, transform, states.
+bool compareRenderItems(const RenderItem* a, const RenderItem* b);
+// Runs the record's modifiers, merges defaultStates and the record's sets
+// (later ones win) and applies the result through the render-state stack.
+void mergeStates(RenderStateRecord& record, const RenderStateSet& defaultStates);
