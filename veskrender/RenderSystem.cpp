@@ -3,13 +3,16 @@
 #include "veskrender/Camera.h"
 #include "veskrender/LosableResource.h"
 #include "veskrender/Profiler.h"
-#include "veskrender/RenderSeams.h"
+#include "veskrender/buffers/DrawPrim.h"
+#include "veskrender/debug/DebugText.h"
+#include "veskrender/render/Renderer.h"
 #include "veskrender/RenderStates.h"
 #include "veskrender/ResourceCache.h"
 #include "veskrender/TextureBinding.h"
 #include "veskrender/render/Renderer.h"
 #include "veskrender/shader/ShaderCombo.h"
 #include "veskrender/shader/StreamFormat.h"
+#include "veskrender/surface/RenderTargets.h"
 
 #include "Core/Debug.h"
 #include "Core/System.h"
@@ -187,6 +190,7 @@ void shutdownRenderSystem()
     destroyDrawPrimBuffers();
     destroyShaderRegistries();
     purgeAllCaches();
+    clearRenderTargetStack();
     forgetBoundTextures();
     if (renderSystem.ownsDevice) {
         if (renderSystem.device)

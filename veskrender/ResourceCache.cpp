@@ -42,7 +42,8 @@ void purgeCache(ResourceCache& cache)
 {
     size_t i = 0;
     while (i < cache.entries.size()) {
-        if (cache.entries[i]->claims.empty())
+        // An entry whose surface is still alive stays until it is returned.
+        if (cache.entries[i]->claims.empty() && !cache.entries[i]->inUse)
             deleteEntry(cache, i);
         else
             ++i;

@@ -32,7 +32,7 @@ struct ResourceCache {
 // The cache of a type, created on first use.
 ResourceCache& resourceCache(std::type_index type, const char* typeName);
 void dropWindowClaims(HWND window);
-// Deletes every entry of the cache that no window claims.
+// Deletes every entry of the cache that no window claims and no surface uses.
 void purgeCache(ResourceCache& cache);
 void purgeUnclaimed();
 // Deletes every entry of every cache and empties the registry.

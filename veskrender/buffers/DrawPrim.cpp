@@ -59,7 +59,8 @@ bool lockDrawPrimBuffers(int vertexCount, int indexCount)
     if (!s.vertexBuffer || !s.indexBuffer || s.vertexStride <= 0)
         return false;
     SingleVertexBuffer& vertices = *s.vertexBuffer;
-    wrapWhenFull(vertices, static_cast<long long>(vertexCount) * s.vertexStride);
+    // At least one element, so a buffer filled to its end wraps instead of failing.
+    wrapWhenFull(vertices, static_cast<long long>(std::max(vertexCount, 1)) * s.vertexStride);
     if (!vertices.reserve(0)) {
         drawPrimOutOfMemory();
         return false;
@@ -67,7 +68,7 @@ bool lockDrawPrimBuffers(int vertexCount, int indexCount)
     s.verticesAvailable = (vertices.count - vertices.position) / s.vertexStride;
     if (s.primitiveKind != DRAWPRIM_POINTS) {
         SingleIndexBuffer& indices = *s.indexBuffer;
-        wrapWhenFull(indices, indexCount);
+        wrapWhenFull(indices, std::max(indexCount, 1));
         if (!indices.reserve(0)) {
             drawPrimOutOfMemory();
             return false;

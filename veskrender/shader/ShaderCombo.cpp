@@ -1,7 +1,7 @@
 #include "veskrender/shader/ShaderCombo.h"
 
 #include "veskrender/Camera.h"
-#include "veskrender/RenderSeams.h"
+#include "veskrender/buffers/DrawPrim.h"
 #include "veskrender/RenderSystem.h"
 #include "veskrender/TextureBinding.h"
 #include "veskrender/shader/Shader.h"

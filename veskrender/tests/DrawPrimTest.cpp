@@ -319,6 +319,22 @@ TEST_F(DrawPrimTest, RequestsBeyondTheBuffersAreRefusedWithoutWriting)
     EXPECT_EQ(callsNamed("DrawPrimitive").back().args[2], 5u);
 }
 
+TEST_F(DrawPrimTest, BuffersFilledToTheirEndWrapForTheNextBatch)
+{
+    DebugCapture capture;
+    drawPrimBegin(texturedKey, emptyShaderInputList, DRAWPRIM_TRIANGLES);
+    // A batch that filled both buffers exactly was flushed; the next request
+    // asks for vertices only.
+    drawPrimFlush(false);
+    drawPrimState.vertexBuffer->position = drawPrimState.vertexBuffer->count;
+    drawPrimState.indexBuffer->position = drawPrimState.indexBuffer->count;
+    EXPECT_NE(drawPrimVertices(3), nullptr);
+    EXPECT_TRUE(drawPrimFlush(true));
+    EXPECT_EQ(vertexLog->locks.back().offset, 0u);
+    EXPECT_EQ(indexLog->locks.back().offset, 0u);
+    EXPECT_TRUE(capture.messages().empty());
+}
+
 TEST_F(DrawPrimTest, FlushWithNothingWrittenEndsTheBatchWithoutADraw)
 {
     EXPECT_TRUE(drawPrimFlush(true)); // no batch at all

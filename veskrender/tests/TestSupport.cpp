@@ -4,8 +4,14 @@
 #include "veskrender/TextureBinding.h"
 
 #include "Core/Debug.h"
+#include "oss_factory.h"
+#include "win/oss_winfile.h"
 
 #include <algorithm>
+#include <deque>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -18,7 +24,40 @@ bool captureHook(const char*, const char* text)
     return false;
 }
 
+std::deque<std::string>& scratchFolders()
+{
+    static std::deque<std::string> folders;
+    return folders;
+}
+
 } // namespace
+
+std::string mountRendererData(bool withFont)
+{
+    namespace fs = std::filesystem;
+    ossInit();
+    char pattern[] = "/tmp/veskrender-data-XXXXXX";
+    const char* const made = mkdtemp(pattern);
+    if (!made)
+        return {};
+    const std::string folder = std::string(made) + "/";
+    fs::copy(std::string(VESK_TESTDATA_DIR) + "/veskrender", folder, fs::copy_options::recursive);
+    if (withFont)
+        fs::copy_file(std::string(VESK_SOURCE_DIR) + "/veskrender/data/font.tga", folder + "font.tga");
+    if (scratchFolders().empty()) {
+        std::atexit([] {
+            std::error_code ignored;
+            for (const std::string& path : scratchFolders())
+                fs::remove_all(path, ignored);
+        });
+    }
+    scratchFolders().push_back(folder);
+    // The factory keeps the base text, so both live to the end of the process.
+    static std::vector<std::unique_ptr<WinFileFactory>> factories;
+    factories.push_back(std::make_unique<WinFileFactory>("veskrender", scratchFolders().back().c_str()));
+    ossRegisterFactory(factories.back().get());
+    return folder;
+}
 
 DebugCapture::DebugCapture()
 {

@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+// Mounts "veskrender" on a scratch folder holding the renderer's data (the
+// fallback images and, when withFont, the debug font); returns the folder.
+// The folder is made anew on each call; the mount follows it.
+std::string mountRendererData(bool withFont);
+
 // Collects every debug message while alive; nothing reaches standard output.
 class DebugCapture {
 public:

@@ -1,4 +1,0 @@
-#include "veskrender/RenderSeams.h"
-
-void initDebugFont() {}
-void destroyDebugFont() {}
