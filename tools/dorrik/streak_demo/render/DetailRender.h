@@ -4,6 +4,7 @@
 
 #include "scene/lum/LumParameter.h"
 
+class OffscreenSurface;
 class Texture;
 class TexChunk;
 
@@ -30,6 +31,8 @@ public:
     TypedViewParameter<NumLumParameter> blurDirection;
     TypedViewParameter<NumLumParameter> blurAmount;
     Texture* detailTexture = nullptr;
+    // The frame's blurred copy; null outside a frame or when not blurring.
+    OffscreenSurface* blurSurface = nullptr;
     int textureWidth = 0;
     int textureHeight = 0;
     int viewWidth = 0;
