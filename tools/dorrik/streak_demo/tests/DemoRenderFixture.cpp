@@ -80,16 +80,21 @@ void DemoRenderFixture::SetUp()
     addRenderer(&renderer);
     viewParams = new AttrChunk;
 
-    setenv("RIVLET_PORT", "0", 1);
-    startTweakServer();
-    tweakPort = RServer::listeningPort();
+    // Stopping the server removes the tweak registry, so it runs for the
+    // whole process.
+    static const int port = [] {
+        setenv("RIVLET_PORT", "0", 1);
+        startTweakServer();
+        std::atexit(stopTweakServer);
+        return RServer::listeningPort();
+    }();
+    tweakPort = port;
 }
 
 void DemoRenderFixture::TearDown()
 {
     if (!window)
         return;
-    stopTweakServer();
     unloadShaders();
     destroyShaderRegistries();
     shutdownRenderSystem();
