@@ -1,6 +1,7 @@
 #include "vesklib/plugins/ScrivanceTexconvertPlugin.h"
 
 #include "vesklib/plugins/PluginRegistry.h"
+#include "vesklib/views/AttribRegistry.h"
 
 #include "malvor/Malvor.h"
 #include "malvor/StatementList.h"
@@ -13,5 +14,9 @@ ScrivanceTexconvertPlugin::ScrivanceTexconvertPlugin(std::string name, std::uniq
     readParams("params", this->interpreter()->variables);
     pluginRegistry().texconvertPlugins.try_emplace(StringToken(pluginName()).id(),
                                                    TexconvertEntry{this->interpreter(), this->program()});
+    std::vector<LumParameter*> rows;
+    for (const auto& parameter : parameters())
+        rows.push_back(parameter.get());
+    registerTextureType(pluginName(), rows);
     resetVariables();
 }

@@ -8,6 +8,7 @@ struct Registry {
     std::map<std::string, std::string> instanceNames;
     std::set<std::string> noDefaults;
     std::map<std::string, std::vector<LumParameter*>> instanceParameters;
+    std::vector<std::pair<std::string, std::vector<LumParameter*>>> textureTypes;
 };
 
 Registry& registry()
@@ -53,3 +54,30 @@ const std::vector<LumParameter*>* instanceParameters(const std::string& name)
 bool instanceHasNoDefaults(const std::string& name) { return registry().noDefaults.count(name) != 0; }
 
 const std::map<std::string, std::string>& instanceFileNames() { return registry().instanceNames; }
+
+void registerTextureType(const std::string& name, const std::vector<LumParameter*>& parameters)
+{
+    for (auto& [known, rows] : registry().textureTypes) {
+        if (known == name) {
+            rows = parameters;
+            return;
+        }
+    }
+    registry().textureTypes.emplace_back(name, parameters);
+}
+
+std::vector<std::string> textureTypeNames()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : registry().textureTypes)
+        names.push_back(entry.first);
+    return names;
+}
+
+const std::vector<LumParameter*>* textureTypeParameters(const std::string& name)
+{
+    for (const auto& [known, rows] : registry().textureTypes)
+        if (known == name)
+            return &rows;
+    return nullptr;
+}

@@ -25,5 +25,13 @@ bool instanceHasNoDefaults(const std::string& name);
 // The nested-file name field offers the keys and stores the values.
 const std::map<std::string, std::string>& instanceFileNames();
 
+// Texture types (the "type" of a TEX chunk) with the rows of their pages;
+// registering a name again replaces its rows.
+void registerTextureType(const std::string& name, const std::vector<LumParameter*>& parameters);
+// Registered names in registration order.
+std::vector<std::string> textureTypeNames();
+// Null for a name never registered.
+const std::vector<LumParameter*>* textureTypeParameters(const std::string& name);
+
 // The pseudo tag of the rows every node with faces gets.
 inline constexpr int32_t meshKind = ('m' << 24) | ('e' << 16) | ('s' << 8) | 'h';

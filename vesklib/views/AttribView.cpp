@@ -3,22 +3,32 @@
 #include "vesklib/commands/CommandState.h"
 #include "vesklib/commands/FrameworkCommands.h"
 #include "vesklib/docs/ActiveProxy.h"
+#include "vesklib/docs/LumDoc.h"
 #include "vesklib/docs/UndoFilename.h"
 #include "vesklib/docs/VeskDoc.h"
 #include "vesklib/views/AttribRegistry.h"
 #include "vesklib/views/AttribSelection.h"
 #include "vesklib/views/ParamEdit.h"
+#include "vesklib/views/ShaderCatalog.h"
 #include "vesklib/views/TypedFilenameParameter.h"
 #include "vesklib/views/UndoAttrib.h"
 
 #include "scene/chunks/FileChunk.h"
+#include "scene/chunks/MatChunk.h"
+#include "scene/chunks/TBoxChunk.h"
 #include "scene/chunks/TexChunk.h"
+#include "scene/chunks/ToolChunk.h"
 #include "scene/lum/LumParameter.h"
 #include "scene/model/ChunkTag.h"
+#include "scene/model/IteratorCondition.h"
+#include "scene/model/KidWalk.h"
 #include "scene/model/RootChunk.h"
+
+#include "pixelgrove/image.h"
 
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -48,7 +58,70 @@ void applyValues(Chunk* chunk, const ParamValues& values, UndoAttrib* undo)
     }
 }
 
+const char* textureKindName(int kind)
+{
+    switch (kind) {
+    case 1: return "cubemap";
+    case 2: return "volume";
+    default: return "texture";
+    }
+}
+
+// The one selected, visible material of the root; null for none or several.
+MatChunk* selectedMaterial(RootChunk* root)
+{
+    MatChunk* found = nullptr;
+    int count = 0;
+    forEachKid<MatChunk>(root, [&](MatChunk* material) {
+        found = material;
+        ++count;
+    }, selectedCondition);
+    return count == 1 ? found : nullptr;
+}
+
+StringToken textureType(TexChunk* texture)
+{
+    if (!texture)
+        return StringToken();
+    const StringToken type = texture->getStringAttr(StringToken("type"));
+    return type.id() != 0 ? type : StringToken("default");
+}
+
 } // namespace
+
+EnumLumParameter& shaderChoiceParameter()
+{
+    static EnumLumParameter parameter(StringToken("shader"), nullptr, StringToken(), "");
+    return parameter;
+}
+
+EnumLumParameter& textureTypeParameter()
+{
+    static EnumLumParameter parameter(StringToken("type"), nullptr, StringToken(), "");
+    return parameter;
+}
+
+void rebuildAttribChoices()
+{
+    std::vector<StringToken>& shaders = shaderChoiceParameter().choices;
+    shaders.clear();
+    for (const ShaderSummary& shader : listViewShaders()) {
+        if (!shader.mappable)
+            continue;
+        if (shader.group.id() == 0)
+            shaders.push_back(shader.name);
+        else
+            shaders.emplace_back(shader.group.text() + "/" + shader.name.text());
+    }
+    std::vector<StringToken>& types = textureTypeParameter().choices;
+    types.clear();
+    types.emplace_back("default");
+    std::vector<std::string> names = textureTypeNames();
+    names.erase(std::remove(names.begin(), names.end(), "default"), names.end());
+    std::stable_sort(names.begin(), names.end());
+    for (const std::string& name : names)
+        types.emplace_back(name);
+}
 
 QString pageCountTitle(int count, const char* word)
 {
@@ -66,6 +139,8 @@ AttribView::AttribView(QWidget* parent, ActiveThing* owner, VeskDoc* document, R
     setWidget(m_box);
     m_advancedProxy = new ActiveProxy(FrameworkCommands::allAttributes(), this, &AttribView::advancedCommand,
                                       &AttribView::advancedState);
+    if (shaderChoiceParameter().choices.empty() || textureTypeParameter().choices.empty())
+        rebuildAttribChoices();
 }
 
 AttribView::~AttribView() = default;
@@ -105,6 +180,8 @@ bool AttribView::showPage(int32_t kind)
     case ChunkTag::EDGE:
     case ChunkTag::ROOT:
         return showChunkPage(kind);
+    case ChunkTag::MAT:
+        return showMaterialPage();
     default:
         clearPages();
         return false;
@@ -145,6 +222,95 @@ bool AttribView::showNodePage()
                  !file.empty() && instanceHasNoDefaults(file) ? 6 : 0);
     m_pages.push_back({filePage, ChunkTag::FILE, StringToken(file), nullptr});
     return true;
+}
+
+bool AttribView::showMaterialPage()
+{
+    MatChunk* material = selectedMaterial(m_root);
+    if (!material) {
+        clearPages();
+        return false;
+    }
+    bool rebuilt = false;
+    const StringToken shader = material->getStringAttr(StringToken("shader"));
+    if (m_pages.empty() || m_pages[0].kind != ChunkTag::MAT || m_pages[0].key != shader ||
+        m_pages[0].object != material) {
+        m_box->hide();
+        clearPages();
+        ParamEdit* page = newPage(0);
+        page->addRow({{&shaderChoiceParameter(), material}}, false);
+        ShaderSummary summary;
+        addParamRows(page, ChunkTag::MAT, material,
+                     findViewShader(shader, summary) ? summary.materialParameters : std::vector<LumParameter*>{}, 0);
+        m_pages.push_back({page, ChunkTag::MAT, shader, material});
+        rebuilt = true;
+    }
+    const auto& boxes = material->textureBoxes();
+    size_t next = 1;
+    for (size_t i = 0; i < boxes.size(); ++i, ++next) {
+        TexChunk* texture = boxes[i] ? boxes[i]->texture() : nullptr;
+        const StringToken type = textureType(texture);
+        if (next < m_pages.size() && m_pages[next].kind == ChunkTag::TEX && m_pages[next].key == type &&
+            m_pages[next].object == texture)
+            continue;
+        m_box->hide();
+        retirePagesFrom(next);
+        ParamEdit* page = newPage(i + 1 == boxes.size() ? 1 : 0);
+        if (texture) {
+            page->addRow({{&texFilenameParameter(), texture}}, false);
+            page->addRow({{&textureTypeParameter(), texture}}, false);
+            const std::vector<LumParameter*>* typeRows = textureTypeParameters(type.text());
+            addParamRows(page, ChunkTag::TEX, texture, typeRows ? *typeRows : std::vector<LumParameter*>{}, 1);
+        }
+        m_pages.push_back({page, ChunkTag::TEX, type, texture});
+        rebuilt = true;
+    }
+    retirePagesFrom(next);
+    return rebuilt;
+}
+
+void AttribView::retirePagesFrom(size_t position)
+{
+    for (size_t i = position; i < m_pages.size(); ++i) {
+        m_pages[i].page->hide();
+        m_spare.push_back(m_pages[i].page);
+    }
+    if (position < m_pages.size())
+        m_pages.resize(position);
+}
+
+QString AttribView::textureTitle(MatChunk* material, size_t position, TexChunk* texture)
+{
+    QString text;
+    ShaderSummary shader;
+    const bool known = material && findViewShader(material->getStringAttr(StringToken("shader")), shader);
+    if (known && position < shader.textures.size()) {
+        const ShaderSummary::TextureInput& input = shader.textures[position];
+        const int kind = viewTextureKind(texture);
+        if (kind != input.kind)
+            text += QString("<font color=red>Error: %1 should be %2</font><br><br>")
+                        .arg(textureKindName(kind), textureKindName(input.kind));
+        text += QString::fromStdString(input.name.text());
+    } else {
+        text += "<font color=red>unwanted texture";
+    }
+    text += "</b> - ";
+    Image* image = texture && texture->faceCount() > 0 && texture->layerCount(0) > 0 ? texture->image(0, 0) : nullptr;
+    if (!image)
+        return text + "missing texture";
+    text += QString::asprintf("%dx%d", image->width, image->height);
+    if (texture->faceCount() > 1)
+        text += QString::asprintf("x%d", texture->faceCount());
+    if (texture->layerCount(0) > 1)
+        text += QString::asprintf(", %d mips", texture->layerCount(0));
+    const int type = image->type();
+    if (type >= 0 && type < IMAGE_TYPE_COUNT)
+        text += QString(", ") + imageTypeNames[type];
+    char format[256] = {};
+    image->getFormat(format);
+    if (format[0])
+        text += QString(" ") + format;
+    return text;
 }
 
 void AttribView::addParamRows(ParamEdit* page, int32_t kind, Chunk* object, const std::vector<LumParameter*>& extra,
@@ -213,7 +379,16 @@ std::pair<int, QString> AttribView::loadPage(const PageEntry& entry)
         return {count, pageCountTitle(count, word)};
     }
     entry.page->load(entry.object, false);
-    return {0, QString()};
+    if (entry.kind != ChunkTag::MAT && entry.kind != ChunkTag::TEX)
+        return {0, QString()};
+    entry.page->showAttributes(m_advanced ? entry.object : nullptr);
+    if (entry.kind == ChunkTag::MAT)
+        return {1, QStringLiteral("material")};
+    size_t position = 0;
+    while (position + 1 < m_pages.size() && &m_pages[position + 1] != &entry)
+        ++position;
+    return {1, textureTitle(dynamic_cast<MatChunk*>(m_pages.front().object), position,
+                            dynamic_cast<TexChunk*>(entry.object))};
 }
 
 void AttribView::refreshPages()
@@ -317,6 +492,34 @@ void AttribView::applyChange(ParamWidget* widget, const ParamValues& values, Und
         return;
     forEachPageChunk(m_root, entry->kind, !isFirstPage(entry),
                      [&](Chunk* chunk) { applyValues(chunk, values, undo); });
+}
+
+void AttribView::paintEvent(QPaintEvent* event)
+{
+    flushUpdate();
+    QScrollArea::paintEvent(event);
+}
+
+void AttribView::showEvent(QShowEvent* event)
+{
+    flushUpdate();
+    QScrollArea::showEvent(event);
+}
+
+void AttribView::restoreSettings(int index)
+{
+    auto* lumDoc = dynamic_cast<LumDoc*>(document());
+    ToolChunk* settings = lumDoc ? lumDoc->numberedSettingsChunk("AttribView", index, false) : nullptr;
+    if (settings)
+        m_advanced = settings->getStringAttr(StringToken("advanced")).id() != 0;
+}
+
+void AttribView::storeSettings(int index)
+{
+    auto* lumDoc = dynamic_cast<LumDoc*>(document());
+    ToolChunk* settings = lumDoc ? lumDoc->numberedSettingsChunk("AttribView", index, true) : nullptr;
+    if (settings)
+        settings->setStringAttr(StringToken("advanced"), m_advanced ? StringToken("true") : StringToken(), false);
 }
 
 void AttribView::advancedState(CommandState* state)

@@ -13,9 +13,12 @@
 
 class ActiveProxy;
 class Chunk;
+class EnumLumParameter;
 class LumParameter;
+class MatChunk;
 class ParamEdit;
 class RootChunk;
+class TexChunk;
 class UndoAttrib;
 class VeskDoc;
 struct CommandState;
@@ -41,6 +44,10 @@ public:
     QPoint mapToGlobal() const override { return QWidget::mapToGlobal(QPoint(0, 0)); }
     bool isShown() const override { return isWidgetShown(this); }
     void update(const EditType& edit, void* sender) override;
+    // The "All Attributes" switch, kept in the document's settings chunk
+    // "AttribView" and the view's number.
+    void restoreSettings(int index) override;
+    void storeSettings(int index) override;
 
     // The document's most recent selection kind; the view also follows edits
     // that carry the selection flag and a chunk type.
@@ -54,6 +61,7 @@ public:
     virtual bool showPage(int32_t kind);
     virtual bool showChunkPage(int32_t kind);
     virtual bool showNodePage();
+    virtual bool showMaterialPage();
     virtual void addParamRows(ParamEdit* page, int32_t kind, Chunk* object, const std::vector<LumParameter*>& extra,
                               int flags);
     virtual void clearPages();
@@ -66,6 +74,10 @@ public:
     // Loads the chunks a page without object covers; the count loaded.
     int loadSelection(const PageEntry& entry);
 
+    // The title of the page of the texture at position among the material's
+    // texture boxes: the shader's input, its size, mips and image type.
+    static QString textureTitle(MatChunk* material, size_t position, TexChunk* texture);
+
 public slots:
     virtual void attribChange(ParamWidget* widget);
     void advancedState(CommandState* state);
@@ -73,10 +85,15 @@ public slots:
     void editLock(bool on);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
     // The page that holds the widget; null when none of the view's pages does.
     const PageEntry* pageOf(const ParamWidget* widget) const;
     bool isFirstPage(const PageEntry* entry) const;
     void applyFilename(ParamWidget* widget, const std::string& name);
+    // Retires the pages from position on.
+    void retirePagesFrom(size_t position);
 
     QWidget* m_box;
     QVBoxLayout* m_boxLayout;
@@ -91,3 +108,11 @@ protected:
 
 // "%d %s%s": the count, the word and "s" unless the count is 1.
 QString pageCountTitle(int count, const char* word);
+
+// The material page's "shader" choice: the mappable shaders, "group/name"
+// when a shader has a group. The texture pages' "type" choice: "default",
+// then the registered texture types. Both are filled by the first view made
+// while they are empty, or again by rebuildAttribChoices.
+EnumLumParameter& shaderChoiceParameter();
+EnumLumParameter& textureTypeParameter();
+void rebuildAttribChoices();

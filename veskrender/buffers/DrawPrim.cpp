@@ -93,7 +93,7 @@ bool fitsCurrentLock(int vertexCount, int indexCount)
 bool makeRoom(int vertexCount, int indexCount)
 {
     DrawPrimState& s = drawPrimState;
-    if (vertexCount < 0 || indexCount < 0 || s.primitiveKind == DRAWPRIM_NONE)
+    if (vertexCount < 0 || indexCount < 0 || s.primitiveKind == DRAWPRIM_NONE || !s.vertexBuffer || !s.indexBuffer)
         return false;
     const bool wantsIndices = s.primitiveKind != DRAWPRIM_POINTS;
     if (fitsCurrentLock(vertexCount, wantsIndices ? indexCount : 0) && s.vertexBuffer->isLocked() &&

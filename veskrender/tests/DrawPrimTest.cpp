@@ -317,6 +317,13 @@ TEST_F(DrawPrimTest, RequestsBeyondTheBuffersAreRefusedWithoutWriting)
     EXPECT_TRUE(drawPrimFlush(true));
     EXPECT_EQ(callsNamed("DrawPrimitive").back().args[0], static_cast<uint64_t>(D3DPT_POINTLIST));
     EXPECT_EQ(callsNamed("DrawPrimitive").back().args[2], 5u);
+
+    // Without buffers every request is refused.
+    destroyDrawPrimBuffers();
+    drawPrimBegin(positionKey, emptyShaderInputList, DRAWPRIM_TRIANGLES);
+    EXPECT_EQ(drawPrim(3, 3, &indices, &base), nullptr);
+    EXPECT_EQ(drawPrimVertices(3), nullptr);
+    EXPECT_TRUE(drawPrimFlush(true));
 }
 
 TEST_F(DrawPrimTest, BuffersFilledToTheirEndWrapForTheNextBatch)

@@ -4,6 +4,7 @@
 
 #include "scene/base/RefCount.h"
 #include "scene/chunks/FaceChunk.h"
+#include "scene/chunks/MatChunk.h"
 #include "scene/chunks/NodeChunk.h"
 #include "scene/model/RootChunk.h"
 
@@ -40,4 +41,19 @@ inline RefCount<RootChunk> sceneWithFaces(int faces, std::vector<int> selected, 
     if (nodeOut)
         *nodeOut = node;
     return root;
+}
+
+// Selects every node of the root and their faces, and the materials whose
+// shader is the given one.
+inline void selectScene(RootChunk* root, const char* materialShader)
+{
+    const StringToken sel("sel");
+    root->nodes().main().forEach([&](NodeChunk* node) {
+        node->setStringAttr(sel, sel, false);
+        node->faces().main().forEach([&](FaceChunk* face) { face->setStringAttr(sel, sel, false); });
+    });
+    root->materials().main().forEach([&](MatChunk* material) {
+        if (material->getStringAttr(StringToken("shader")) == StringToken(materialShader))
+            material->setStringAttr(sel, sel, false);
+    });
 }
