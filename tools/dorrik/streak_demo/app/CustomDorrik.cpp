@@ -15,7 +15,7 @@
 #include "vesklib/output/OutputWindow.h"
 #include "vesklib/panes/PaneContents.h"
 #include "vesklib/plugins/PluginLoader.h"
-#include "vesklib/views/AttribView.h"
+#include "vesklib/views/ViewPanes.h"
 #include "vesklib/window/MainWindow.h"
 
 #include "veskrender/RenderSystem.h"
@@ -60,11 +60,6 @@ const char* const withdrawnCommands[] = {
     "Vert Mode",   "New Window",  "Delete",     "Keyboard Shortcuts...", "Assign Blame...",
 };
 
-LumDoc* lumDocOf(VeskDoc* document)
-{
-    return dynamic_cast<LumDoc*>(document);
-}
-
 } // namespace
 
 CustomDorrik::CustomDorrik(int& argc, char** argv) : VeskApp(argc, argv), m_argc(argc), m_argv(argv)
@@ -95,12 +90,8 @@ MainWindow* CustomDorrik::createMainWindow()
     window->addPaneType({"View", QKeySequence()}, [](PaneContents* parent, ActiveThing* owner, VeskDoc* document) {
         return new LumView(parent, owner, document);
     });
-    window->addPaneType({"Attributes", QKeySequence()},
-                        [](PaneContents* parent, ActiveThing* owner, VeskDoc* document) -> QObject* {
-                            LumDoc* const scene = lumDocOf(document);
-                            return new AttribView(parent, owner, document,
-                                                  scene ? scene->root() : nullptr);
-                        });
+    window->addPaneType({"Layers", QKeySequence()}, createLayersPane);
+    window->addPaneType({"Attributes", QKeySequence()}, createAttribPane);
     window->addPaneType({"Output", QKeySequence()}, [](PaneContents* parent, ActiveThing*, VeskDoc*) {
         return new OutputWindow(parent);
     });
