@@ -8,6 +8,8 @@
 
 #include "vesklib/window/MainWindow.h"
 
+#include "rserver/server.h"
+
 #include "scene/base/StringToken.h"
 #include "scene/model/AttrChunk.h"
 
@@ -20,6 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <spawn.h>
 #include <string>
@@ -85,6 +93,34 @@ int runUnderXvfb(const std::string& filter, const std::string& home)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A plain TCP client: sends a request and reads until the listing ends.
+std::string listTweaks(int port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string reply;
+    const std::string request = "L''\n";
+    if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(s, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (reply.find("D''\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd readable{s, POLLIN, 0};
+            if (::poll(&readable, 1, 100) <= 0)
+                continue;
+            char buffer[512];
+            const ssize_t got = ::recv(s, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            reply.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    ::close(s);
+    return reply;
+}
+
 // Closes each modal box as it opens and remembers its caption and text.
 struct BoxCloser {
     QStringList captions;
@@ -146,9 +182,11 @@ TEST(StreakDemo, StartsOnItsSceneUnderXvfbAndDrawsTheFourModesDifferently)
 
     std::vector<QImage> shots;
     bool sawView = false;
+    std::string listing;
     application.setStartedHook([&] {
         QTimer::singleShot(0, [&] {
             spin(1500);
+            listing = listTweaks(RServer::listeningPort());
             const QList<LumView*> views = QApplication::activeWindow()
                                               ? QApplication::activeWindow()->findChildren<LumView*>()
                                               : QList<LumView*>();
@@ -184,6 +222,13 @@ TEST(StreakDemo, StartsOnItsSceneUnderXvfbAndDrawsTheFourModesDifferently)
     ASSERT_FALSE(closer.texts.isEmpty());
     EXPECT_TRUE(closer.texts.front().startsWith(
         QStringLiteral("This program demonstrates a technique for applying motion blur to detail\n")));
+    EXPECT_EQ(listing, "T''\n"
+                       "E'fade_amount'NF0 1132462080 1127153664\n"
+                       "E'lerp_amount'NF0 1120403456 1106247680\n"
+                       "E'gauss_amount'NF0 1048576000 1041865114\n"
+                       "E'gauss_curve'NF0 981668463 933741996\n"
+                       "E'gauss_passes'NI0 100 16\n"
+                       "D''\n");
     ASSERT_TRUE(sawView);
     ASSERT_EQ(shots.size(), 4u);
     for (const QImage& shot : shots)
