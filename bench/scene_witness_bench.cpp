@@ -69,9 +69,10 @@ void createGrid(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * side * side);
 }
 
-BENCHMARK(filterFaces)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(setNumOnFaces)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(createGrid)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(filterFaces)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(setNumOnFaces)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Sides of about 1k, 10k and 100k faces.
+BENCHMARK(createGrid)->Arg(32)->Arg(100)->Arg(316)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

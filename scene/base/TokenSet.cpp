@@ -1,4 +1,5 @@
 #include "scene/base/TokenSet.h"
+#include "scene/base/TokenSetWalk.h"
 
 #include <functional>
 #include <set>
@@ -175,6 +176,11 @@ TokenSetRef TokenSetRef::fromTable(const StringAttribTable& table) {
 
 int32_t TokenSetRef::liveSets() { return static_cast<int32_t>(tokenSets().size()); }
 
+void forEachTokenSet(const std::function<void(const TokenSet&)>& visit) {
+    for (const TokenSet* set : tokenSets())
+        visit(*set);
+}
+
 FaceLayoutRef::FaceLayoutRef() : FaceLayoutRef(find(FaceLayout())) {}
 
 FaceLayoutRef::FaceLayoutRef(FaceLayout* layout) : m_layout(layout) { ++m_layout->refCount; }
@@ -208,4 +214,11 @@ FaceLayoutRef FaceLayoutRef::find(const FaceLayout& content) {
     created->refCount = 0;
     layouts.insert(created);
     return FaceLayoutRef(created);
+}
+
+int32_t liveFaceLayouts() { return static_cast<int32_t>(faceLayouts().size()); }
+
+void forEachFaceLayout(const std::function<void(const FaceLayout&)>& visit) {
+    for (const FaceLayout* layout : faceLayouts())
+        visit(*layout);
 }

@@ -1,13 +1,14 @@
 #include "vesklib/app/InterpreterFactory.h"
 
+#include "vesklib/app/MainWidget.h"
 #include "vesklib/output/OutputTrapper.h"
 
 #include "malvor/Malvor.h"
 #include "malvor/MalvorWitnesses.h"
 #include "malvor/witness/general/GeneralWitnesses.h"
+#include "malvor/witness/window/GuiAppGuard.h"
+#include "malvor/witness/window/WindowWitnesses.h"
 #include "scene/base/SceneEnvironment.h"
-
-namespace {
 
 std::unique_ptr<Malvor> frameworkInterpreter()
 {
@@ -18,8 +19,13 @@ std::unique_ptr<Malvor> frameworkInterpreter()
     malvor->runInterfaceBlocks = true;
     registerMalvorWitnesses(*malvor);
     registerGeneralWitnesses(*malvor);
+    // The window commands come last; their dialogs sit on the main window.
+    GuiAppGuard::setMainWidgetLookup(&mainWidget);
+    registerWindowWitnesses(*malvor);
     return malvor;
 }
+
+namespace {
 
 InterpreterFactory& factory()
 {

@@ -2,6 +2,7 @@
 
 #include "vesklib/commands/Command.h"
 #include "vesklib/commands/CommandHelp.h"
+#include "vesklib/commands/TesselationCommand.h"
 #include "vesklib/output/AboutCommand.h"
 
 #include <utility>
@@ -27,6 +28,7 @@ EnabledCommand s_tesselationUp(nullptr, nullptr, nullptr, nullptr, QKeySequence(
                                "Tesselation Up");
 EnabledCommand s_tesselationDown(nullptr, nullptr, nullptr, nullptr, QKeySequence(Qt::Key_BracketLeft),
                           "Tesselation Down");
+TesselationCommand s_tesselation(&s_tesselationUp, &s_tesselationDown);
 Command s_assignBlame("File/Assign Blame...", nullptr, nullptr, nullptr);
 Command s_nodeMode(nullptr, "1:Mode/1;Node Mode", "vesklib|icons/node.bmp", nullptr, QKeySequence(Qt::Key_F1));
 Command s_faceMode(nullptr, "1:Mode/2;Face Mode", "vesklib|icons/face.bmp", nullptr, QKeySequence(Qt::Key_F2));
@@ -59,6 +61,7 @@ Command s_maximizePane(nullptr, nullptr, nullptr, "windowpane:Pane/Maximize\tCtr
 
 namespace FrameworkCommands {
 
+TesselationCommand* tesselation() { return &s_tesselation; }
 Command* tesselationUp() { return &s_tesselationUp; }
 Command* tesselationDown() { return &s_tesselationDown; }
 Command* assignBlame() { return &s_assignBlame; }

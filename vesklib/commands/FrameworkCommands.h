@@ -3,6 +3,7 @@
 class Command;
 class AboutCommand;
 class CommandHelp;
+class TesselationCommand;
 
 // The framework's standard commands: global objects that exist for the whole
 // run. Handlers connect to them (documents, the document manager, windows,
@@ -10,6 +11,7 @@ class CommandHelp;
 // before its windows build their menus.
 namespace FrameworkCommands {
 
+TesselationCommand* tesselation(); // the chooser, toolbar "Renderer/Tesselation"
 Command* tesselationUp();   // "]", name "Tesselation Up"
 Command* tesselationDown(); // "[", name "Tesselation Down"
 Command* assignBlame();     // File/Assign Blame...

@@ -7,6 +7,7 @@
 #include "vesklib/chunks/VeskFileChunk.h"
 #include "vesklib/chunks/VeskRootChunk.h"
 #include "vesklib/commands/FrameworkCommands.h"
+#include "vesklib/commands/TesselationCommand.h"
 #include "vesklib/dialogs/FileHistoryDialog.h"
 #include "vesklib/docs/ActiveProxy.h"
 #include "vesklib/docs/Backups.h"
@@ -83,6 +84,10 @@ LumDoc::LumDoc()
     registerChunkType(ChunkTag::FILE, makeVeskFileChunk);
     registerChunkType(ChunkTag::ROOT, makeVeskRootChunk);
     new ActiveProxy(FrameworkCommands::assignBlame(), this, &LumDoc::viewLogs);
+    // Enabled while a scene document exists; a new chooser re-tessellates.
+    TesselationCommand* const tesselation = FrameworkCommands::tesselation();
+    new ActiveProxy(tesselation, this, nullptr);
+    connect(tesselation, &TesselationCommand::changed, this, &LumDoc::update);
     const AppInfo info;
     setSceneToolName(info.displayName() + " build " + std::to_string(info.build));
     addAboutPage("doc", documentPage);

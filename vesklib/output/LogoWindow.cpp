@@ -74,7 +74,8 @@ void LogoWindow::paintEvent(QPaintEvent*)
     const QWidget* reference = window();
     if (const auto* const main = qobject_cast<const QMainWindow*>(reference); main && main->centralWidget())
         reference = main->centralWidget();
-    const QPoint origin = reference->mapTo(this, QPoint(0, 0));
+    // Through global coordinates: the reference is an ancestor, not a child.
+    const QPoint origin = mapFromGlobal(reference->mapToGlobal(QPoint(0, 0)));
     const QPoint corner = origin + QPoint(reference->width(), reference->height());
 
     QPainter painter(this);

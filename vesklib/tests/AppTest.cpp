@@ -1,20 +1,33 @@
 // The application object: the C numeric locale after start-up, the style,
-// and the order of start-up and shutdown.
+// the order of start-up and shutdown, quiet mode and the interpreters.
+#include "vesklib/app/InterpreterFactory.h"
 #include "vesklib/app/MainWidget.h"
+#include "vesklib/app/RendererHooks.h"
+#include "vesklib/app/Sound.h"
 #include "vesklib/app/VeskApp.h"
 #include "vesklib/panes/PaneManager.h"
 #include "vesklib/window/VeskStyle.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QStyle>
 #include <QTemporaryDir>
 
+#include "malvor/Malvor.h"
+
+#include <algorithm>
+#include <cerrno>
 #include <clocale>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -41,6 +54,33 @@ bool makeCommaLocale(const std::string& folder)
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) <= 1;
 }
 
+// The folder holding a built de_DE.UTF-8, or empty when it cannot be built.
+// Every test runs in its own process: the first one builds the locale into
+// the cache while the others wait on the lock, and all of them reuse it.
+std::string builtCommaLocales()
+{
+    const std::string cache = VESK_LOCALE_CACHE;
+    if (mkdir(cache.c_str(), 0755) != 0 && errno != EEXIST)
+        return {};
+    const int lock = open((cache + "/lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    if (lock < 0)
+        return {};
+    bool ready = false;
+    if (flock(lock, LOCK_EX) == 0) {
+        struct stat status {};
+        const std::string built = cache + "/built";
+        ready = stat((built + "/de_DE.UTF-8").c_str(), &status) == 0;
+        if (!ready) {
+            // Built aside and moved in whole, so a broken build never counts as ready.
+            const std::string partial = cache + "/partial";
+            mkdir(partial.c_str(), 0755);
+            ready = makeCommaLocale(partial) && rename(partial.c_str(), built.c_str()) == 0;
+        }
+    }
+    close(lock);
+    return ready ? cache + "/built" : std::string();
+}
+
 class Window : public PaneManager {
 public:
     ~Window() override { journal.push_back("window deleted"); }
@@ -55,26 +95,65 @@ public:
         window = new Window;
         return window;
     }
-    void initRenderer(QWidget*) override { journal.push_back("renderer up"); }
-    void shutdownRenderer() override
+    std::unique_ptr<Malvor> createInterpreter() override
     {
-        journal.push_back(window ? "renderer down with window" : "renderer down");
+        journal.push_back("interpreter");
+        return VeskApp::createInterpreter();
     }
-    void closeDocument() override { journal.push_back("document closed"); }
+    void closeDocument() override
+    {
+        journal.push_back(docManager() ? "document closed" : "document closed without manager");
+        VeskApp::closeDocument();
+    }
     int eventLoop() override
     {
-        journal.push_back(std::string("loop") + (mainWidget() == window && window->isVisible() ? " shown" : ""));
+        std::string entry = "loop";
+        if (mainWidget() == window && window->isVisible())
+            entry += " shown";
+        if (docManager() && window->windowTitle().endsWith(" - new file"))
+            entry += ", new document";
+        journal.push_back(entry);
         return 3;
     }
-    const char* startSound() const override { return "no-such-group|start.wav"; }
+    const char* startSound() const override { return startName.c_str(); }
     const char* exitSound() const override { return "/no/such/file.wav"; }
 
     QPointer<Window> window;
+    std::string startName;
+};
+
+// The arguments the application keeps; tests change them between runs.
+int argumentCount = 2;
+char* arguments[] = {const_cast<char*>("apptest"), const_cast<char*>("new"), nullptr, nullptr};
+
+class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        journal.clear();
+        setSoundPlayer([](const std::string& path, bool wait) {
+            journal.push_back(std::string(wait ? "sound to its end " : "sound ") + QFileInfo(path.c_str()).fileName().toStdString());
+        });
+        RendererHooks hooks;
+        hooks.init = [](QWidget* window) { journal.push_back(window ? "renderer up" : "renderer up without window"); };
+        hooks.shutdown = [] { journal.push_back("renderer down"); };
+        hooks.viewParameters = [] {
+            journal.push_back("view parameters");
+            return std::vector<ViewParameterList>{};
+        };
+        setRendererHooks(hooks);
+    }
+    void TearDown() override
+    {
+        setSoundPlayer({});
+        setRendererHooks({});
+    }
 };
 
 TEST(AppTest, NumbersUseDecimalPointAfterStartUp)
 {
-    EXPECT_TRUE(commaBefore) << "no decimal-comma locale could be set up";
+    if (!commaBefore)
+        GTEST_SKIP() << "no decimal-comma locale could be set up (localedef failed or is missing)";
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", 1.5);
@@ -92,18 +171,51 @@ TEST(AppTest, StyleIsFusionWithNarrowMetrics)
     EXPECT_EQ(app(), application);
 }
 
-TEST(AppTest, ShutdownStopsServicesThenWindowThenRenderer)
+TEST_F(RunTest, StartUpAndShutdownInOrder)
 {
-    addAppService({[] { journal.push_back("server started"); }, [] { journal.push_back("server stopped"); }});
+    QTemporaryDir folder;
+    const QString wave = folder.filePath("start.wav");
+    QFile file(wave);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("RIFF");
+    file.close();
     auto* test = static_cast<TestApp*>(application);
+    test->startName = wave.toStdString();
+
+    addAppService({[] { journal.push_back("server started"); }, [] { journal.push_back("server stopped"); }});
     EXPECT_EQ(test->run(), 3);
-    const std::vector<std::string> expected = {"server started", "window made",    "renderer up",
-                                               "loop shown",     "server stopped", "document closed",
-                                               "window deleted", "renderer down"};
-    EXPECT_EQ(journal, expected);
+    const std::vector<std::string> expected = {
+        "server started", "window made",         "renderer up",    "view parameters", "sound start.wav",
+        "loop shown, new document", "server stopped", "document closed", "window deleted", "renderer down"};
+    EXPECT_EQ(journal, expected) << "an exit sound that does not resolve plays nothing";
     EXPECT_EQ(mainWidget(), nullptr);
+    EXPECT_EQ(test->docManager(), nullptr);
     EXPECT_TRUE(VeskApp::soundFile("no-such-group|start.wav").empty());
     EXPECT_TRUE(VeskApp::soundFile(nullptr).empty());
+}
+
+TEST_F(RunTest, QuietModeSkipsTheLoopAndClearsTheQuietBit)
+{
+    auto* test = static_cast<TestApp*>(application);
+    test->startName.clear();
+    arguments[1] = const_cast<char*>("-q");
+    arguments[2] = const_cast<char*>("/no/such/scene.lum");
+    argumentCount = 3;
+    EXPECT_EQ(test->run(), 1) << "the failed open's error without bit 31";
+    for (const std::string& entry : journal)
+        EXPECT_EQ(entry.rfind("loop", 0), std::string::npos);
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "document closed"), journal.end());
+    EXPECT_EQ(journal.back(), "renderer down");
+}
+
+TEST(AppTest, InterpretersComeFromTheApplication)
+{
+    journal.clear();
+    std::unique_ptr<Malvor> first = createInterpreter();
+    std::unique_ptr<Malvor> second = createInterpreter();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(journal, std::vector<std::string>({"interpreter", "interpreter"}));
+    EXPECT_TRUE(second->runInterfaceBlocks);
 }
 
 } // namespace
@@ -113,8 +225,11 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     // The user's locale has a decimal comma: an installed one, else one made here.
     QTemporaryDir home;
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && makeCommaLocale(home.path().toStdString()))
-        setenv("LOCPATH", home.path().toLocal8Bit().constData(), 1);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+        const std::string built = builtCommaLocales();
+        if (!built.empty())
+            setenv("LOCPATH", built.c_str(), 1);
+    }
     setenv("LC_ALL", "de_DE.UTF-8", 1);
     if (std::setlocale(LC_ALL, "")) {
         char text[16];
@@ -122,7 +237,8 @@ int main(int argc, char** argv)
         commaBefore = std::string(text) == "1,5";
     }
     setenv("XDG_CONFIG_HOME", home.path().toLocal8Bit().constData(), 1);
-    TestApp test(argc, argv);
+    arguments[0] = argv[0];
+    TestApp test(argumentCount, arguments);
     application = &test;
     return RUN_ALL_TESTS();
 }

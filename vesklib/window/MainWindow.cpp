@@ -1,6 +1,7 @@
 #include "vesklib/window/MainWindow.h"
 
 #include "vesklib/app/AppInfo.h"
+#include "vesklib/app/SettingsStore.h"
 #include "vesklib/commands/Command.h"
 #include "vesklib/commands/CommandMenu.h"
 #include "vesklib/commands/CommandToolbar.h"
@@ -185,7 +186,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    QSettings store(QSettings::UserScope, "Orvane", settingsProduct());
+    const std::unique_ptr<QSettings> settings = openSettings();
+    QSettings& store = *settings;
     saveSettings(store, "/MainWindow");
     store.setValue("/MainWindow/kids", int(m_kids.size()));
     for (size_t i = 0; i < m_kids.size(); ++i)
@@ -243,7 +245,8 @@ void MainWindow::loadSettings(QSettings& store, const QString& key)
 
 void MainWindow::showRestored()
 {
-    QSettings store(QSettings::UserScope, "Orvane", settingsProduct());
+    const std::unique_ptr<QSettings> settings = openSettings();
+    QSettings& store = *settings;
     int n = std::clamp(store.value("/MainWindow/kids", 0).toInt(), 0, 64);
     for (int i = 0; i < n; ++i) {
         MainWindow* window = createWindow(false);

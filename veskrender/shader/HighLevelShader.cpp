@@ -1,6 +1,7 @@
 #include "veskrender/shader/HighLevelShader.h"
 
 #include "veskrender/Camera.h"
+#include "veskrender/RenderSystem.h"
 #include "veskrender/Texture.h"
 #include "veskrender/TextureBinding.h"
 #include "veskrender/shader/Shader.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <string_view>
 
 const ShaderInput defaultShaderInput;
 const ShaderInputList emptyShaderInputList;
@@ -115,7 +117,56 @@ const Tallix::cVector3* globalVector(int kind)
     return vectors[kind - ShaderSource::FirstVector];
 }
 
+std::string bufferText(ID3DXBuffer* buffer)
+{
+    if (!buffer) {
+        return {};
+    }
+    std::string text(static_cast<const char*>(buffer->GetBufferPointer()), buffer->GetBufferSize());
+    while (!text.empty() && text.back() == '\0') {
+        text.pop_back();
+    }
+    return text;
+}
+
+constexpr std::string_view approximately = "// approximately ";
+
+// The digits after the last "// approximately " of a listing.
+std::string instructionCount(const std::string& listing)
+{
+    const size_t at = listing.rfind(approximately);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const size_t begin = at + approximately.size();
+    size_t end = begin;
+    while (end < listing.size() && std::isdigit(static_cast<unsigned char>(listing[end]))) {
+        ++end;
+    }
+    return listing.substr(begin, end - begin);
+}
+
 } // namespace
+
+std::string preshaderListingOf(char programLetter, const std::string& version, const std::string& disassembly,
+                               const std::string& effectListing)
+{
+    if (effectListing.find("preshader") == std::string::npos) {
+        return {};
+    }
+    std::string listing = effectListing.substr(std::min(effectListing.find("// Registers:"), effectListing.size()));
+    const std::string effectCount = instructionCount(listing);
+    listing.erase(std::min(listing.find(approximately), listing.size()));
+    const std::string indent = "\n" + std::string(12, ' ');
+    for (size_t at = listing.find(indent); at != std::string::npos; at = listing.find(indent, at + 1)) {
+        listing.erase(at + 1, 12);
+    }
+    const std::string plainCount = instructionCount(disassembly);
+    if (plainCount == effectCount) {
+        return {};
+    }
+    return std::string(1, programLetter) + "s " + version + ": " + plainCount + " -> " + effectCount + "\n\n" + listing;
+}
 
 bool isDefined(const DefineTable& defines, const char* name)
 {
@@ -136,7 +187,72 @@ std::string fragmentPrefix(const Fragments& fragments, int index)
     return (shader ? tokenText(shader->name) : std::string()) + std::to_string(index);
 }
 
+std::string interpolatorLine(const ShaderInterpolator& interpolator, int& colors, int& texcoords)
+{
+    std::string type;
+    std::string usage;
+    if (interpolator.size > 0) {
+        type = interpolator.size >= 2 ? std::to_string(interpolator.size) : "";
+        usage = "TEXCOORD" + std::to_string(texcoords++);
+    } else {
+        type = "4";
+        usage = colors < 2 ? "COLOR" + std::to_string(colors++) : "TEXCOORD" + std::to_string(texcoords++);
+    }
+    return "\tfloat" + type + " " + tokenText(interpolator.name) + " : " + usage + ";\n";
+}
+
 void HighLevelShader::addImplicitGlobals(std::set<int>&, const DefineTable&) const {}
+
+IDirect3DDevice9* HighLevelShader::device()
+{
+    return renderSystem.device;
+}
+
+void HighLevelShader::writeInterpolatorStructs(const Fragments& fragments, const DefineTable& defines,
+                                               const char* suffix)
+{
+    // TEXCOORD0 carries the normal when the pixel program gets one.
+    int colors = 0;
+    int texcoords = isDefined(defines, "pixel_normal") ? 1 : 0;
+    for (size_t i = 0; i < fragments.size(); ++i) {
+        bool opened = false;
+        for (const ShaderInterpolator& interpolator : fragments[i]->interpolators) {
+            if (!interpolator.enable.holds(defines)) {
+                continue;
+            }
+            if (!opened) {
+                source += "struct " + fragmentPrefix(fragments, static_cast<int>(i)) + suffix + "\n{\n";
+                opened = true;
+            }
+            source += interpolatorLine(interpolator, colors, texcoords);
+        }
+        if (opened) {
+            source += "};\n\n";
+        }
+    }
+}
+
+void HighLevelShader::writeFragmentMembers(const Fragments& fragments, const DefineTable& defines,
+                                           FragmentStruct which, const char* suffix)
+{
+    for (size_t i = 0; i < fragments.size(); ++i) {
+        const bool present = which == FragmentStruct::StreamElements ? !fragments[i]->streamElements.empty()
+                                                                     : !fragments[i]->noInterpolatorEnabled(defines);
+        if (present) {
+            const std::string prefix = fragmentPrefix(fragments, static_cast<int>(i));
+            source += "\t" + prefix + suffix + " " + prefix + ";\n";
+        }
+    }
+}
+
+void HighLevelShader::writeFragmentSection(const std::string& text, const Fragments& fragments, int index,
+                                           const std::vector<std::string>& programNames,
+                                           const std::vector<ReplacementPair>& pairs, ExportMap& exports)
+{
+    source += "\n// -------- shader " + fragmentPrefix(fragments, index) + " --------\n";
+    source += preprocessFragment(text, fragments, index, programNames, pairs, exports);
+    source += "\n";
+}
 
 void HighLevelShader::writeDefines(const DefineTable& defines)
 {
@@ -355,9 +471,10 @@ void HighLevelShader::uploadDrawConstants(int fragment, const ShaderInput& input
             strings = parameterSources.viewStrings;
             numbers = parameterSources.viewNumbers;
         } else if (binding.kind >= ShaderSource::Texture0 && binding.kind <= ShaderSource::Texture7) {
-            // Textures carry no attribute tables of their own yet.
-            strings = nullptr;
-            numbers = nullptr;
+            const int index = binding.kind - ShaderSource::Texture0;
+            const Texture* const texture = index < input.textureCount ? input.textures[index] : nullptr;
+            strings = texture ? &texture->stringAttributes : nullptr;
+            numbers = texture ? &texture->numberAttributes : nullptr;
         }
         // Room for what the descriptor writes even when the compiler kept fewer registers.
         const int rows = std::max({binding.registerCount, binding.valueSource->rows(), 1});
@@ -415,4 +532,56 @@ bool HighLevelShader::hasDrawBindings(int fragment) const
 {
     return fragment >= 0 && fragment < static_cast<int>(drawBindings.size()) &&
            !drawBindings[static_cast<size_t>(fragment)].empty();
+}
+
+std::string HighLevelShader::disassembly() const
+{
+    if (!messages.empty()) {
+        return {};
+    }
+    ID3DXBuffer* listing = nullptr;
+    const DWORD* const code = byteCode.empty() ? nullptr : reinterpret_cast<const DWORD*>(byteCode.data());
+    if (!code || D3DXDisassembleShader(code, FALSE, nullptr, &listing) != D3D_OK || !listing) {
+        return "D3DXDisassembleShader() error";
+    }
+    const std::string text = bufferText(listing);
+    listing->Release();
+    return text;
+}
+
+std::string HighLevelShader::preshaderListing() const
+{
+    if (!messages.empty()) {
+        return {};
+    }
+    const char letter = programLetter();
+    const std::string vertexLine = letter == 'v' ? "compile vs_" + version + " main()" : "NULL";
+    const std::string pixelLine = letter == 'p' ? "compile ps_" + version + " main()" : "NULL";
+    const std::string text = source + "\n\n" + "technique T {\n" + "    pass B {\n" + "        VertexShader = " +
+                             vertexLine + ";\n" + "        PixelShader = " + pixelLine + ";\n" + "    }\n" + "}\n";
+    ID3DXEffect* effect = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    const HRESULT created = D3DXCreateEffect(renderSystem.device, text.c_str(), static_cast<UINT>(text.size()),
+                                             nullptr, nullptr, 0, nullptr, &effect, &errors);
+    const std::string errorText = bufferText(errors);
+    if (errors) {
+        errors->Release();
+    }
+    if (created != D3D_OK || !effect) {
+        if (effect) {
+            effect->Release();
+        }
+        return errorText;
+    }
+    ID3DXBuffer* listing = nullptr;
+    const HRESULT disassembled = D3DXDisassembleEffect(effect, FALSE, &listing);
+    effect->Release();
+    const std::string effectListing = bufferText(listing);
+    if (listing) {
+        listing->Release();
+    }
+    if (disassembled != D3D_OK || effectListing.empty()) {
+        return "D3DXDisassembleEffect() error";
+    }
+    return preshaderListingOf(letter, version, disassembly(), effectListing);
 }

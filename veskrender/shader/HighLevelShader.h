@@ -66,6 +66,11 @@ public:
 
     virtual char programLetter() const = 0;
 
+    // Diagnostics of the compiled program: its disassembly, and what the
+    // effect compiler moves out of it into a preshader (empty when nothing).
+    std::string disassembly() const;
+    std::string preshaderListing() const;
+
     std::string version;
     std::string source;
     std::string messages;
@@ -95,6 +100,21 @@ protected:
     virtual bool createShader() = 0;
     virtual void releaseShader() = 0;
 
+    // The render system's device, null before it is made.
+    static IDirect3DDevice9* device();
+
+    // The structs of the fragments' enabled interpolators, named after the
+    // fragment and the suffix: the vertex outputs and the pixel inputs.
+    void writeInterpolatorStructs(const Fragments& fragments, const DefineTable& defines, const char* suffix);
+    enum class FragmentStruct { StreamElements, Interpolators };
+    // "\t<fragment><suffix> <fragment>;" for each fragment that has that struct.
+    void writeFragmentMembers(const Fragments& fragments, const DefineTable& defines, FragmentStruct which,
+                              const char* suffix);
+    // A fragment's preprocessed text under its "shader" heading.
+    void writeFragmentSection(const std::string& text, const Fragments& fragments, int index,
+                              const std::vector<std::string>& programNames,
+                              const std::vector<ReplacementPair>& pairs, ExportMap& exports);
+
     // A fragment's own source as part of the combined program.
     std::string preprocessFragment(const std::string& text, const Fragments& fragments, int index,
                                    const std::vector<std::string>& programNames,
@@ -105,6 +125,33 @@ public:
     bool recreate() override;
 };
 
+// What differs between the kinds of program: the letter, the stage's block
+// of parameter and texture descriptions, and the device calls.
+template <class D3DShader>
+struct ShaderStage;
+
+template <>
+struct ShaderStage<IDirect3DVertexShader9> {
+    static constexpr char letter = 'v';
+    static constexpr auto parameterUse = &ShaderParameter::vertexUse;
+    static constexpr auto textureUse = &ShaderTexture::vertexUse;
+    static constexpr auto create = &IDirect3DDevice9::CreateVertexShader;
+    static constexpr auto setF = &IDirect3DDevice9::SetVertexShaderConstantF;
+    static constexpr auto setI = &IDirect3DDevice9::SetVertexShaderConstantI;
+    static constexpr auto setB = &IDirect3DDevice9::SetVertexShaderConstantB;
+};
+
+template <>
+struct ShaderStage<IDirect3DPixelShader9> {
+    static constexpr char letter = 'p';
+    static constexpr auto parameterUse = &ShaderParameter::pixelUse;
+    static constexpr auto textureUse = &ShaderTexture::pixelUse;
+    static constexpr auto create = &IDirect3DDevice9::CreatePixelShader;
+    static constexpr auto setF = &IDirect3DDevice9::SetPixelShaderConstantF;
+    static constexpr auto setI = &IDirect3DDevice9::SetPixelShaderConstantI;
+    static constexpr auto setB = &IDirect3DDevice9::SetPixelShaderConstantB;
+};
+
 template <class D3DShader>
 class TypedShader : public HighLevelShader {
 public:
@@ -112,7 +159,22 @@ public:
 
     D3DShader* shader = nullptr;
 
+    char programLetter() const override { return Stage::letter; }
+
 protected:
+    using Stage = ShaderStage<D3DShader>;
+
+    int parameterRegisterType(const ShaderParameter& parameter, const DefineTable& defines) const override
+    {
+        const ShaderStageUse& use = parameter.*Stage::parameterUse;
+        return use.condition.holds(defines) ? use.registerType : 0;
+    }
+    bool usesTexture(const ShaderTexture& texture, const DefineTable& defines) const override
+    {
+        const ShaderTextureUse& use = texture.*Stage::textureUse;
+        return use.condition.holds(defines) && use.use;
+    }
+
     void releaseShader() override
     {
         if (shader) {
@@ -120,44 +182,51 @@ protected:
             shader = nullptr;
         }
     }
+    bool createShader() override
+    {
+        if (IDirect3DDevice9* const target = device()) {
+            (target->*Stage::create)(reinterpret_cast<const DWORD*>(byteCode.data()), &shader);
+        }
+        return shader != nullptr;
+    }
+    void setConstantsF(int first, const float* data, int count) override { send(Stage::setF, first, data, count); }
+    void setConstantsI(int first, const int* data, int count) override { send(Stage::setI, first, data, count); }
+    void setConstantsB(int first, const BOOL* data, int count) override { send(Stage::setB, first, data, count); }
+
+private:
+    template <class Value>
+    static void send(HRESULT (IDirect3DDevice9::*setter)(UINT, const Value*, UINT), int first, const Value* data,
+                     int count)
+    {
+        if (IDirect3DDevice9* const target = device()) {
+            (target->*setter)(static_cast<UINT>(first), data, static_cast<UINT>(count));
+        }
+    }
 };
 
 class VertexShader : public TypedShader<IDirect3DVertexShader9> {
-public:
-    char programLetter() const override { return 'v'; }
-
 protected:
     void writeInputStructs(const Fragments& fragments, const DefineTable& defines,
                            const StreamFormat* streamFormat) override;
     void writeOutputStructs(const Fragments& fragments, const DefineTable& defines) override;
     void writeBody(const Fragments& fragments, const DefineTable& defines, const ShaderKey& key,
                    const StreamFormat* streamFormat) override;
-    int parameterRegisterType(const ShaderParameter& parameter, const DefineTable& defines) const override;
-    bool usesTexture(const ShaderTexture& texture, const DefineTable& defines) const override;
     void addImplicitGlobals(std::set<int>& kinds, const DefineTable& defines) const override;
-    void setConstantsF(int first, const float* data, int count) override;
-    void setConstantsI(int first, const int* data, int count) override;
-    void setConstantsB(int first, const BOOL* data, int count) override;
-    bool createShader() override;
 };
 
 class PixelShader : public TypedShader<IDirect3DPixelShader9> {
-public:
-    char programLetter() const override { return 'p'; }
-
 protected:
     void writeInputStructs(const Fragments& fragments, const DefineTable& defines,
                            const StreamFormat* streamFormat) override;
     void writeOutputStructs(const Fragments& fragments, const DefineTable& defines) override;
     void writeBody(const Fragments& fragments, const DefineTable& defines, const ShaderKey& key,
                    const StreamFormat* streamFormat) override;
-    int parameterRegisterType(const ShaderParameter& parameter, const DefineTable& defines) const override;
-    bool usesTexture(const ShaderTexture& texture, const DefineTable& defines) const override;
-    void setConstantsF(int first, const float* data, int count) override;
-    void setConstantsI(int first, const int* data, int count) override;
-    void setConstantsB(int first, const BOOL* data, int count) override;
-    bool createShader() override;
 };
+
+// The preshader comparison of a program: empty when the effect listing holds
+// no preshader or both listings count the same instructions.
+std::string preshaderListingOf(char programLetter, const std::string& version, const std::string& disassembly,
+                               const std::string& effectListing);
 
 // The attribute tables per-draw parameters of kinds "lum_param" and
 // "view_param" read; null chunks give null tables.

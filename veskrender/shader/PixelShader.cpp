@@ -1,4 +1,3 @@
-#include "veskrender/RenderSystem.h"
 #include "veskrender/shader/HighLevelShader.h"
 #include "veskrender/shader/Shader.h"
 
@@ -19,35 +18,13 @@ std::string colorText(float value)
 void PixelShader::writeInputStructs(const Fragments& fragments, const DefineTable& defines, const StreamFormat*)
 {
     const bool normal = isDefined(defines, "pixel_normal");
-    int colors = 0;
-    int texcoords = normal ? 1 : 0;
     source += "\n// -------- input structures --------\n";
-    for (size_t i = 0; i < fragments.size(); ++i) {
-        bool opened = false;
-        for (const ShaderInterpolator& interpolator : fragments[i]->interpolators) {
-            if (!interpolator.enable.holds(defines)) {
-                continue;
-            }
-            if (!opened) {
-                source += "struct " + fragmentPrefix(fragments, static_cast<int>(i)) + "_INPUT\n{\n";
-                opened = true;
-            }
-            source += interpolatorLine(interpolator, colors, texcoords);
-        }
-        if (opened) {
-            source += "};\n\n";
-        }
-    }
+    writeInterpolatorStructs(fragments, defines, "_INPUT");
     source += "struct INPUT\n{\n";
     if (normal) {
         source += "\tfloat3 normal : TEXCOORD0;\n";
     }
-    for (size_t i = 0; i < fragments.size(); ++i) {
-        if (!fragments[i]->noInterpolatorEnabled(defines)) {
-            const std::string prefix = fragmentPrefix(fragments, static_cast<int>(i));
-            source += "\t" + prefix + "_INPUT " + prefix + ";\n";
-        }
-    }
+    writeFragmentMembers(fragments, defines, FragmentStruct::Interpolators, "_INPUT");
     source += "};\n\nINPUT gInput;\n\n";
     if (normal) {
         source += "float3 gInputNormal;\n\n";
@@ -82,10 +59,8 @@ void PixelShader::writeBody(const Fragments& fragments, const DefineTable& defin
     for (size_t i = 0; i < fragments.size(); ++i) {
         const int index = static_cast<int>(i);
         const Shader& shader = *fragments[i];
-        source += "\n// -------- shader " + fragmentPrefix(fragments, index) + " --------\n";
-        source += preprocessFragment(shader.pixelSource(defines, &key, index), fragments, index, programNames,
-                                     {{"$base_color", colorText(baseColor)}}, exports);
-        source += "\n";
+        writeFragmentSection(shader.pixelSource(defines, &key, index), fragments, index, programNames,
+                             {{"$base_color", colorText(baseColor)}}, exports);
         if (baseColor < 0.0f) {
             baseColor = shader.baseColor;
         }
@@ -107,44 +82,4 @@ void PixelShader::writeBody(const Fragments& fragments, const DefineTable& defin
                   "output);\n";
     }
     source += "\n\treturn output;\n}\n";
-}
-
-int PixelShader::parameterRegisterType(const ShaderParameter& parameter, const DefineTable& defines) const
-{
-    return parameter.pixelUse.condition.holds(defines) ? parameter.pixelUse.registerType : 0;
-}
-
-bool PixelShader::usesTexture(const ShaderTexture& texture, const DefineTable& defines) const
-{
-    return texture.pixelUse.condition.holds(defines) && texture.pixelUse.use;
-}
-
-void PixelShader::setConstantsF(int first, const float* data, int count)
-{
-    if (renderSystem.device) {
-        renderSystem.device->SetPixelShaderConstantF(static_cast<UINT>(first), data, static_cast<UINT>(count));
-    }
-}
-
-void PixelShader::setConstantsI(int first, const int* data, int count)
-{
-    if (renderSystem.device) {
-        renderSystem.device->SetPixelShaderConstantI(static_cast<UINT>(first), data, static_cast<UINT>(count));
-    }
-}
-
-void PixelShader::setConstantsB(int first, const BOOL* data, int count)
-{
-    if (renderSystem.device) {
-        renderSystem.device->SetPixelShaderConstantB(static_cast<UINT>(first), data, static_cast<UINT>(count));
-    }
-}
-
-bool PixelShader::createShader()
-{
-    if (!renderSystem.device) {
-        return false;
-    }
-    renderSystem.device->CreatePixelShader(reinterpret_cast<const DWORD*>(byteCode.data()), &shader);
-    return shader != nullptr;
 }

@@ -1,4 +1,3 @@
-#include "veskrender/RenderSystem.h"
 #include "veskrender/shader/HighLevelShader.h"
 #include "veskrender/shader/Shader.h"
 #include "veskrender/shader/ShaderTables.h"
@@ -18,21 +17,8 @@ bool formatStartsWithPosition(const StreamFormat* format)
 
 } // namespace
 
-std::string interpolatorLine(const ShaderInterpolator& interpolator, int& colors, int& texcoords)
-{
-    std::string type;
-    std::string usage;
-    if (interpolator.size > 0) {
-        type = interpolator.size >= 2 ? std::to_string(interpolator.size) : "";
-        usage = "TEXCOORD" + std::to_string(texcoords++);
-    } else {
-        type = "4";
-        usage = colors < 2 ? "COLOR" + std::to_string(colors++) : "TEXCOORD" + std::to_string(texcoords++);
-    }
-    return "\tfloat" + type + " " + nameOf(interpolator.name) + " : " + usage + ";\n";
-}
-
-void VertexShader::writeInputStructs(const Fragments& fragments, const DefineTable&, const StreamFormat* streamFormat)
+void VertexShader::writeInputStructs(const Fragments& fragments, const DefineTable& defines,
+                                     const StreamFormat* streamFormat)
 {
     const bool position = formatStartsWithPosition(streamFormat);
     const bool normal = streamFormat && startsWithPositionNormal(streamFormat->elements);
@@ -61,36 +47,14 @@ void VertexShader::writeInputStructs(const Fragments& fragments, const DefineTab
     if (normal) {
         source += "\tfloat3 normal : NORMAL0;\n";
     }
-    for (size_t i = 0; i < fragments.size(); ++i) {
-        if (!fragments[i]->streamElements.empty()) {
-            const std::string prefix = fragmentPrefix(fragments, static_cast<int>(i));
-            source += "\t" + prefix + "_INPUT " + prefix + ";\n";
-        }
-    }
+    writeFragmentMembers(fragments, defines, FragmentStruct::StreamElements, "_INPUT");
     source += "};\n\nINPUT gInput;\n\n";
 }
 
 void VertexShader::writeOutputStructs(const Fragments& fragments, const DefineTable& defines)
 {
-    int colors = 0;
-    int texcoords = isDefined(defines, "pixel_normal") ? 1 : 0;
     source += "\n// -------- output structures --------\n";
-    for (size_t i = 0; i < fragments.size(); ++i) {
-        bool opened = false;
-        for (const ShaderInterpolator& interpolator : fragments[i]->interpolators) {
-            if (!interpolator.enable.holds(defines)) {
-                continue;
-            }
-            if (!opened) {
-                source += "struct " + fragmentPrefix(fragments, static_cast<int>(i)) + "_OUTPUT\n{\n";
-                opened = true;
-            }
-            source += interpolatorLine(interpolator, colors, texcoords);
-        }
-        if (opened) {
-            source += "};\n\n";
-        }
-    }
+    writeInterpolatorStructs(fragments, defines, "_OUTPUT");
     source += "struct OUTPUT\n{\n\tfloat4 pos : POSITION;\n";
     if (isDefined(defines, "pixel_normal")) {
         source += "\tfloat3 normal : TEXCOORD0;\n";
@@ -101,12 +65,7 @@ void VertexShader::writeOutputStructs(const Fragments& fragments, const DefineTa
     if (isDefined(defines, "vertex_fog")) {
         source += "\tfloat fog : FOG;\n";
     }
-    for (size_t i = 0; i < fragments.size(); ++i) {
-        if (!fragments[i]->noInterpolatorEnabled(defines)) {
-            const std::string prefix = fragmentPrefix(fragments, static_cast<int>(i));
-            source += "\t" + prefix + "_OUTPUT " + prefix + ";\n";
-        }
-    }
+    writeFragmentMembers(fragments, defines, FragmentStruct::Interpolators, "_OUTPUT");
     source += "};\n\nOUTPUT gOutput;\n\n";
 }
 
@@ -117,10 +76,8 @@ void VertexShader::writeBody(const Fragments& fragments, const DefineTable& defi
     static const std::vector<std::string> programNames = {"main", "INPUT", "OUTPUT"};
     for (size_t i = 0; i < fragments.size(); ++i) {
         const int index = static_cast<int>(i);
-        source += "\n// -------- shader " + fragmentPrefix(fragments, index) + " --------\n";
-        source += preprocessFragment(fragments[i]->vertexSource(defines, &key, index), fragments, index, programNames,
-                                     {}, exports);
-        source += "\n";
+        writeFragmentSection(fragments[i]->vertexSource(defines, &key, index), fragments, index, programNames, {},
+                             exports);
     }
     source += "\n// -------- entrypoint --------\nOUTPUT main(const INPUT i)\n{\n\tgInput = i;\n\n"
               "\tgOutput = (OUTPUT)0;\n\n";
@@ -148,16 +105,6 @@ void VertexShader::writeBody(const Fragments& fragments, const DefineTable& defi
     source += "\n\treturn gOutput;\n}\n";
 }
 
-int VertexShader::parameterRegisterType(const ShaderParameter& parameter, const DefineTable& defines) const
-{
-    return parameter.vertexUse.condition.holds(defines) ? parameter.vertexUse.registerType : 0;
-}
-
-bool VertexShader::usesTexture(const ShaderTexture& texture, const DefineTable& defines) const
-{
-    return texture.vertexUse.condition.holds(defines) && texture.vertexUse.use;
-}
-
 void VertexShader::addImplicitGlobals(std::set<int>& kinds, const DefineTable& defines) const
 {
     if (isDefined(defines, "custom_transform")) {
@@ -167,34 +114,4 @@ void VertexShader::addImplicitGlobals(std::set<int>& kinds, const DefineTable& d
     if (isDefined(defines, "pixel_normal")) {
         kinds.insert(ShaderSource::NormalTrans);
     }
-}
-
-void VertexShader::setConstantsF(int first, const float* data, int count)
-{
-    if (renderSystem.device) {
-        renderSystem.device->SetVertexShaderConstantF(static_cast<UINT>(first), data, static_cast<UINT>(count));
-    }
-}
-
-void VertexShader::setConstantsI(int first, const int* data, int count)
-{
-    if (renderSystem.device) {
-        renderSystem.device->SetVertexShaderConstantI(static_cast<UINT>(first), data, static_cast<UINT>(count));
-    }
-}
-
-void VertexShader::setConstantsB(int first, const BOOL* data, int count)
-{
-    if (renderSystem.device) {
-        renderSystem.device->SetVertexShaderConstantB(static_cast<UINT>(first), data, static_cast<UINT>(count));
-    }
-}
-
-bool VertexShader::createShader()
-{
-    if (!renderSystem.device) {
-        return false;
-    }
-    renderSystem.device->CreateVertexShader(reinterpret_cast<const DWORD*>(byteCode.data()), &shader);
-    return shader != nullptr;
 }

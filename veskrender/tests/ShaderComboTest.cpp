@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "veskrender/Camera.h"
+#include "veskrender/Texture.h"
 #include "veskrender/shader/LoadShader.h"
 #include "veskrender/shader/ShaderCombo.h"
 #include "veskrender/shader/ShaderInput.h"
@@ -9,6 +10,8 @@
 #include "veskrender/shader/StreamFormat.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -194,6 +197,101 @@ TEST_F(ShaderCombos, ProgramsThatFailToCompileReportAndFallBack)
     EXPECT_NE(printed.find("<pshader>\t[ broken ]"), std::string::npos) << printed;
     EXPECT_NE(printed.find("nosuch"), std::string::npos) << printed;
     EXPECT_FALSE(combo->pixelShader.messages.empty());
+}
+
+TEST_F(ShaderCombos, ListingsComeFromOurDisassembler)
+{
+    ShaderCombo* const combo = getShaderCombo(keyOf({"alphatexture", "coloralpha"}), true);
+    ASSERT_TRUE(combo->isValid());
+    const std::string vertex = combo->vertexShader.disassembly();
+    const std::string pixel = combo->pixelShader.disassembly();
+    EXPECT_EQ(vertex.rfind("// vs_2_0\n// GLSL\n", 0), 0u) << vertex;
+    EXPECT_EQ(pixel.rfind("// ps_2_0\n// GLSL\n", 0), 0u) << pixel;
+    EXPECT_NE(pixel.find(" instruction slots used\n"), std::string::npos);
+    // Our effect compiler moves nothing into a preshader.
+    EXPECT_EQ(combo->vertexShader.preshaderListing(), "");
+    EXPECT_EQ(combo->pixelShader.preshaderListing(), "");
+
+    shadertest::writeShaderFile("listed/listed.shader",
+                                "interface() { $name = listed }\nps 2_0\nvoid main(inout OUTPUT o) { o.color = nosuch; }\n");
+    loadShaders({"shaders|listed"});
+    testing::internal::CaptureStdout();
+    ShaderCombo* const broken = getShaderCombo(keyOf({"listed"}), true);
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(broken->pixelShader.messages.empty());
+    EXPECT_EQ(broken->pixelShader.disassembly(), "");
+    EXPECT_EQ(broken->pixelShader.preshaderListing(), "");
+}
+
+TEST(PreshaderListing, ComparesTheInstructionCounts)
+{
+    const std::string plain = "// ps_2_0\n// approximately 9 instruction slots used\n// approximately 5 instruction slots used\n";
+    const std::string withPreshader = "// compile ps_2_0 main()\n"
+                                      "            //\n"
+                                      "            // Registers:\n"
+                                      "            //   tint c0       1\n"
+                                      "            preshader\n"
+                                      "            mul c0, c1, c2\n"
+                                      "            // approximately 1 instruction used\n"
+                                      "            // approximately 3 instruction slots used\n";
+    struct Case {
+        const char* what;
+        std::string effect;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"moved instructions", withPreshader,
+         "ps 2_0: 5 -> 3\n\n// Registers:\n//   tint c0       1\npreshader\nmul c0, c1, c2\n"},
+        {"no preshader", "// Registers:\n// approximately 3 instruction slots used\n", ""},
+        {"equal counts", "// Registers:\npreshader\n// approximately 5 instruction slots used\n", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(preshaderListingOf('p', "2_0", plain, c.effect), c.expected) << c.what;
+    }
+}
+
+// Keeps the last float upload as well as sending it to the device.
+class CapturingPixelShader : public PixelShader {
+public:
+    std::vector<float> uploaded;
+
+protected:
+    void setConstantsF(int first, const float* data, int count) override
+    {
+        PixelShader::setConstantsF(first, data, count);
+        uploaded.assign(data, data + count * 4);
+    }
+};
+
+TEST_F(ShaderCombos, TextureParametersReadTheTexturesOwnAttributes)
+{
+    shadertest::writeShaderFile("gain/gain.shader",
+                                "interface() {\n    $name = gain\n    $params = [gain]\n"
+                                "    $gain = [num, ps=true, source=texture0]\n}\n"
+                                "ps 2_0\nvoid main(inout OUTPUT o) { o.color.rgb *= gain; }\n");
+    loadShaders({"shaders|gain"});
+    const ShaderKey key = keyOf({"gain"});
+    ShaderCombo* const combo = getShaderCombo(key, true);
+    ASSERT_TRUE(combo->isValid()) << combo->pixelShader.messages;
+    CapturingPixelShader program;
+    ASSERT_TRUE(program.compile("2_0", combo->fragments, combo->defines, key, combo->streamFormat)) << program.messages;
+    ASSERT_EQ(program.drawBindings[0].size(), 1u);
+    ASSERT_GE(program.drawBindings[0][0].registerIndex, 0);
+
+    const int32_t gain = StringToken("gain").id();
+    NumberAttribTable drawNumbers;
+    drawNumbers.set(gain, 2.0f);
+    Texture texture(static_cast<IDirect3DBaseTexture9*>(nullptr));
+    texture.numberAttributes.set(gain, 0.5f);
+    program.uploadDrawConstants(0, ShaderInput(&texture, nullptr, &drawNumbers));
+    ASSERT_FALSE(program.uploaded.empty());
+    EXPECT_EQ(program.uploaded[0], 0.5f);
+
+    // Without the texture no table is read: neither the texture's value nor the draw's.
+    program.uploadDrawConstants(0, ShaderInput(nullptr, nullptr, &drawNumbers));
+    ASSERT_FALSE(program.uploaded.empty());
+    EXPECT_NE(program.uploaded[0], 0.5f);
+    EXPECT_NE(program.uploaded[0], 2.0f);
 }
 
 } // namespace

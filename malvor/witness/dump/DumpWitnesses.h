@@ -2,5 +2,5 @@
 
 class Malvor;
 
-// Registers the scene text dump and the test commands.
+// Registers the scene text dump, the test commands and the token dumps.
 void registerDumpWitnesses(Malvor& malvor);

@@ -20,6 +20,11 @@ WitnessInfo TestDisassembleWitness::makeInfo(Malvor& owner) {
         "TestDisassemble");
 }
 
+void TestDisassembleWitness::invoke(Malvor& owner) {
+    TestDisassembleWitness witness(owner);
+    witness.execute(nullptr);
+}
+
 void TestDisassembleWitness::runBlock(StatementList* block) {
     if (!block)
         return;
@@ -35,6 +40,12 @@ WitnessInfo TestExpressionConditionWitness::makeInfo(Malvor& owner) {
     return testInfo<TestExpressionConditionWitness>(owner, "test_expressioncondition",
                                                     "Test framework for testing the ExpressionCondition class",
                                                     "TestExpressionCondition");
+}
+
+void TestExpressionConditionWitness::invoke(Malvor& owner, const std::string& condition) {
+    TestExpressionConditionWitness witness(owner);
+    witness.m_condition.value = condition;
+    witness.execute(nullptr);
 }
 
 void TestExpressionConditionWitness::work() {

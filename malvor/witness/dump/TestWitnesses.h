@@ -10,6 +10,8 @@ public:
     const char* name() const override { return "TestDisassemble"; }
     void runBlock(StatementList* block) override;
     static WitnessInfo makeInfo(Malvor& owner);
+    // Without a block there is nothing to print.
+    static void invoke(Malvor& owner);
 };
 
 // "test_expressioncondition": parses a condition and prints it back.
@@ -18,6 +20,7 @@ public:
     explicit TestExpressionConditionWitness(Malvor& owner);
     const char* name() const override { return "test_expressioncondition"; }
     static WitnessInfo makeInfo(Malvor& owner);
+    static void invoke(Malvor& owner, const std::string& condition);
 
 protected:
     void work() override;

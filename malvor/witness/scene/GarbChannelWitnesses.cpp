@@ -29,8 +29,7 @@ Tallix::cMatrix43 matrixFromList(const floatListVariable& list) {
 
 // ---- CopyGarbChannel
 
-CopyGarbChannelWitness::CopyGarbChannelWitness(Malvor& owner) : SceneWitness(owner) {
-    addParameter(m_lum);
+CopyGarbChannelWitness::CopyGarbChannelWitness(Malvor& owner) : LumWitness(owner, "The LUM file to edit") {
     addParameter(m_src);
     addParameter(m_dest);
 }
@@ -68,8 +67,7 @@ WitnessInfo CopyGarbChannelWitness::makeInfo(Malvor& owner) {
 
 // ---- RemoveGarbChannel
 
-RemoveGarbChannelWitness::RemoveGarbChannelWitness(Malvor& owner) : SceneWitness(owner) {
-    addParameter(m_lum);
+RemoveGarbChannelWitness::RemoveGarbChannelWitness(Malvor& owner) : LumWitness(owner, "The LUM file to edit") {
     addParameter(m_channels);
 }
 
@@ -101,12 +99,11 @@ WitnessInfo RemoveGarbChannelWitness::makeInfo(Malvor& owner) {
 
 // ---- AdjustGarbChannel
 
-AdjustGarbChannelWitness::AdjustGarbChannelWitness(Malvor& owner) : SceneWitness(owner) {
-    addParameter(m_lum);
+AdjustGarbChannelWitness::AdjustGarbChannelWitness(Malvor& owner) : LumWitness(owner, "The LUM file to edit") {
     addParameter(m_channels);
-    addParameter(m_scale);
-    addParameter(m_offset);
-    addParameter(m_matrix);
+    addParameter(m_transformParameters.scale);
+    addParameter(m_transformParameters.offset);
+    addParameter(m_transformParameters.matrix);
     addParameter(m_elements);
     addParameter(m_force);
 }
@@ -114,35 +111,35 @@ AdjustGarbChannelWitness::AdjustGarbChannelWitness(Malvor& owner) : SceneWitness
 void AdjustGarbChannelWitness::buildTransform() {
     m_transform = Tallix::cMatrix43::identity;
     m_elementCount = m_elements.value;
-    const int scaleCount = m_scale.size();
+    const int scaleCount = m_transformParameters.scale.size();
     if (scaleCount > 0) {
         if (scaleCount > 3) {
             error("Got %d scale entries when expecting 1-3", scaleCount);
             return;
         }
         for (int i = 0; i < scaleCount; ++i)
-            m_transform.m[i][i] *= m_scale.items[static_cast<size_t>(i)].value;
+            m_transform.m[i][i] *= m_transformParameters.scale.items[static_cast<size_t>(i)].value;
         if (m_elementCount == 0)
             m_elementCount = scaleCount;
     }
-    const int offsetCount = m_offset.size();
+    const int offsetCount = m_transformParameters.offset.size();
     if (offsetCount > 0) {
         if (offsetCount > 3) {
             error("Got %d offset entries when expecting 1-3", offsetCount);
             return;
         }
         for (int i = 0; i < offsetCount; ++i)
-            m_transform.m[3][i] += m_offset.items[static_cast<size_t>(i)].value;
+            m_transform.m[3][i] += m_transformParameters.offset.items[static_cast<size_t>(i)].value;
         if (m_elementCount == 0)
             m_elementCount = offsetCount;
     }
-    const int matrixCount = m_matrix.size();
+    const int matrixCount = m_transformParameters.matrix.size();
     if (matrixCount > 0) {
         if (matrixCount != 12) {
             error("Got %d matrix entries when expecting 12", matrixCount);
             return;
         }
-        m_transform = m_transform * matrixFromList(m_matrix);
+        m_transform = m_transform * matrixFromList(m_transformParameters.matrix);
         if (m_elementCount == 0)
             m_elementCount = 3;
     }
@@ -195,9 +192,9 @@ void AdjustGarbChannelWitness::invoke(Malvor& owner, const lumVariable& lum, con
     AdjustGarbChannelWitness witness(owner);
     witness.m_lum.assign(lum);
     witness.m_channels.assign(channels);
-    witness.m_scale.assign(scale);
-    witness.m_offset.assign(offset);
-    witness.m_matrix.assign(matrix);
+    witness.m_transformParameters.scale.assign(scale);
+    witness.m_transformParameters.offset.assign(offset);
+    witness.m_transformParameters.matrix.assign(matrix);
     witness.m_elements.value = elements;
     witness.m_force.value = force;
     witness.execute(nullptr);

@@ -6,9 +6,21 @@
 
 class GarbChunk;
 
+// The scale, offset and matrix parameters of the commands that transform
+// vectors.
+struct TransformParameters {
+    explicit TransformParameters(const char* scaleHelp) : scale("scale", scaleHelp, floatListVariable()) {}
+
+    TypedParameter<floatListVariable> scale;
+    TypedParameter<floatListVariable> offset{"offset", "List of offset values for x, y, and z",
+                                             floatListVariable()};
+    TypedParameter<floatListVariable> matrix{
+        "matrix", "A 4x3 (12 entry) list of floats holding an arbitrary transform matrix", floatListVariable()};
+};
+
 // "CopyGarbChannel": copies one channel's values over another on every
 // visible garb; a missing source clears the destination.
-class CopyGarbChannelWitness : public SceneWitness {
+class CopyGarbChannelWitness : public LumWitness {
 public:
     explicit CopyGarbChannelWitness(Malvor& owner);
     const char* name() const override { return "CopyGarbChannel"; }
@@ -19,13 +31,12 @@ protected:
     void work() override;
 
 private:
-    TypedParameter<lumVariable> m_lum{"lum", "The LUM file to edit"};
     TypedParameter<stringVariable> m_src{"src", "Name of the source channel"};
     TypedParameter<stringVariable> m_dest{"dest", "Name of the destination channel"};
 };
 
 // "RemoveGarbChannel": removes the named channels from every visible garb.
-class RemoveGarbChannelWitness : public SceneWitness {
+class RemoveGarbChannelWitness : public LumWitness {
 public:
     explicit RemoveGarbChannelWitness(Malvor& owner);
     const char* name() const override { return "RemoveGarbChannel"; }
@@ -36,13 +47,12 @@ protected:
     void work() override;
 
 private:
-    TypedParameter<lumVariable> m_lum{"lum", "The LUM file to edit"};
     TypedParameter<stringListVariable> m_channels{"channels", "List of channel names to be removed"};
 };
 
 // "AdjustGarbChannel": transforms the stored values of the named channels
 // of every visible garb by a matrix built from scale, offset and matrix.
-class AdjustGarbChannelWitness : public SceneWitness {
+class AdjustGarbChannelWitness : public LumWitness {
 public:
     explicit AdjustGarbChannelWitness(Malvor& owner);
     const char* name() const override { return "AdjustGarbChannel"; }
@@ -58,13 +68,8 @@ private:
     void buildTransform();
     void adjustGarb(GarbChunk* garb);
 
-    TypedParameter<lumVariable> m_lum{"lum", "The LUM file to edit"};
     TypedParameter<stringListVariable> m_channels{"channels", "List of channel names to be edited"};
-    TypedParameter<floatListVariable> m_scale{"scale", "List of scale values for x, y, and z", floatListVariable()};
-    TypedParameter<floatListVariable> m_offset{"offset", "List of offset values for x, y, and z",
-                                               floatListVariable()};
-    TypedParameter<floatListVariable> m_matrix{
-        "matrix", "A 4x3 (12 entry) list of floats holding an arbitrary transform matrix", floatListVariable()};
+    TransformParameters m_transformParameters{"List of scale values for x, y, and z"};
     TypedParameter<TypedVariable<int>> m_elements{
         "elements",
         "If set, adjust exactly this many vector elements (1, 2, or 3). Otherwise deduce that from existing data",

@@ -43,8 +43,8 @@ int64_t plannedVertices(const std::string& type, int xseg, int yseg, int zseg) {
 
 // ---- CreatePrimitive
 
-CreatePrimitiveWitness::CreatePrimitiveWitness(Malvor& owner) : SceneWitness(owner) {
-    addParameter(m_lum);
+CreatePrimitiveWitness::CreatePrimitiveWitness(Malvor& owner)
+    : LumWitness(owner, "The LUM file into which the new mesh should be inserted") {
     addParameter(m_type);
     addParameter(m_xseg);
     addParameter(m_yseg);
@@ -135,40 +135,39 @@ WitnessInfo CreatePrimitiveWitness::makeInfo(Malvor& owner) {
 
 // ---- TransformVertices
 
-TransformVerticesWitness::TransformVerticesWitness(Malvor& owner) : SceneWitness(owner) {
-    addParameter(m_lum);
-    addParameter(m_scale);
-    addParameter(m_offset);
-    addParameter(m_matrix);
+TransformVerticesWitness::TransformVerticesWitness(Malvor& owner) : LumWitness(owner, "The LUM file to edit") {
+    addParameter(m_transformParameters.scale);
+    addParameter(m_transformParameters.offset);
+    addParameter(m_transformParameters.matrix);
 }
 
 bool TransformVerticesWitness::buildMatrix(Tallix::cMatrix43& transform) {
     transform = Tallix::cMatrix43::identity;
-    const int scaleCount = m_scale.size();
+    const int scaleCount = m_transformParameters.scale.size();
     if (scaleCount > 0) {
         if (scaleCount != 1 && scaleCount != 3) {
             error("Got %d scale entries when expecting 1 or 3", scaleCount);
             return false;
         }
         for (int i = 0; i < 3; ++i)
-            transform.m[i][i] *= m_scale.items[static_cast<size_t>(i % scaleCount)].value;
+            transform.m[i][i] *= m_transformParameters.scale.items[static_cast<size_t>(i % scaleCount)].value;
     }
-    const int offsetCount = m_offset.size();
+    const int offsetCount = m_transformParameters.offset.size();
     if (offsetCount > 0) {
         if (offsetCount != 3) {
             error("Got %d offset entries when expecting 3", offsetCount);
             return false;
         }
         for (int i = 0; i < 3; ++i)
-            transform.m[3][i] += m_offset.items[static_cast<size_t>(i)].value;
+            transform.m[3][i] += m_transformParameters.offset.items[static_cast<size_t>(i)].value;
     }
-    const int matrixCount = m_matrix.size();
+    const int matrixCount = m_transformParameters.matrix.size();
     if (matrixCount > 0) {
         if (matrixCount != 12) {
             error("Got %d matrix entries when expecting 12", matrixCount);
             return false;
         }
-        transform = transform * matrixFromList(m_matrix);
+        transform = transform * matrixFromList(m_transformParameters.matrix);
     }
     return true;
 }
@@ -193,9 +192,9 @@ void TransformVerticesWitness::invoke(Malvor& owner, const lumVariable& lum, con
                                       const floatListVariable& offset, const floatListVariable& matrix) {
     TransformVerticesWitness witness(owner);
     witness.m_lum.assign(lum);
-    witness.m_scale.assign(scale);
-    witness.m_offset.assign(offset);
-    witness.m_matrix.assign(matrix);
+    witness.m_transformParameters.scale.assign(scale);
+    witness.m_transformParameters.offset.assign(offset);
+    witness.m_transformParameters.matrix.assign(matrix);
     witness.execute(nullptr);
 }
 

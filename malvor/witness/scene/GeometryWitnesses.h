@@ -1,6 +1,6 @@
 #pragma once
 
-#include "malvor/witness/scene/SceneWitness.h"
+#include "malvor/witness/scene/GarbChannelWitnesses.h"
 
 #include "Tallix/Matrix/Matrix43.h"
 
@@ -11,7 +11,7 @@ class VertChunk;
 
 // "CreatePrimitive": adds a new NODE holding a grid, cube, sphere,
 // cylinder, torus or moebius strip, centred on the origin with unit size.
-class CreatePrimitiveWitness : public SceneWitness {
+class CreatePrimitiveWitness : public LumWitness {
 public:
     // Told about the new node once it is in the tree (program code only).
     using Callback = std::function<void(NodeChunk*)>;
@@ -28,7 +28,6 @@ protected:
 private:
     bool buildShape(NodeChunk* node, VertChunk* verts);
 
-    TypedParameter<lumVariable> m_lum{"lum", "The LUM file into which the new mesh should be inserted"};
     TypedParameter<stringVariable> m_type{
         "type", "What type of shape should we create? Options are grid, cube, sphere, cylinder, torus, moebius"};
     TypedParameter<TypedVariable<int>> m_xseg{
@@ -51,7 +50,7 @@ private:
 
 // "TransformVertices": moves every vertex of the visible nodes by a matrix
 // built from scale, offset and matrix.
-class TransformVerticesWitness : public SceneWitness {
+class TransformVerticesWitness : public LumWitness {
 public:
     explicit TransformVerticesWitness(Malvor& owner);
     const char* name() const override { return "TransformVertices"; }
@@ -65,11 +64,5 @@ protected:
 private:
     bool buildMatrix(Tallix::cMatrix43& transform);
 
-    TypedParameter<lumVariable> m_lum{"lum", "The LUM file to edit"};
-    TypedParameter<floatListVariable> m_scale{
-        "scale", "List of scale values for x, y, and z (or just 1 for uniform scaling)", floatListVariable()};
-    TypedParameter<floatListVariable> m_offset{"offset", "List of offset values for x, y, and z",
-                                               floatListVariable()};
-    TypedParameter<floatListVariable> m_matrix{
-        "matrix", "A 4x3 (12 entry) list of floats holding an arbitrary transform matrix", floatListVariable()};
+    TransformParameters m_transformParameters{"List of scale values for x, y, and z (or just 1 for uniform scaling)"};
 };

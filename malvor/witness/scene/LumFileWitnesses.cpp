@@ -20,10 +20,8 @@ bool anyVertexListInUse(RootChunk* root) {
 
 // ---- CountChunks
 
-CountChunksWitness::CountChunksWitness(Malvor& owner) : SceneWitness(owner) {
-    addParameter(m_lum);
-    addParameter(m_type);
-}
+CountChunksWitness::CountChunksWitness(Malvor& owner)
+    : ChunkTypeWitness(owner, "The LUM file to examine", "What type of chunks should we count? (MAT, TEX, FACE, etc)") {}
 
 void CountChunksWitness::work() {
     m_count = 0;
@@ -56,10 +54,8 @@ WitnessInfo CountChunksWitness::makeInfo(Malvor& owner) {
 
 // ---- DeleteChunks
 
-DeleteChunksWitness::DeleteChunksWitness(Malvor& owner) : SceneWitness(owner) {
-    addParameter(m_lum);
-    addParameter(m_type);
-}
+DeleteChunksWitness::DeleteChunksWitness(Malvor& owner)
+    : ChunkTypeWitness(owner, "The LUM file to edit", "What type of chunks should we delete? (MAT, TEX, FACE, etc)") {}
 
 void DeleteChunksWitness::work() {
     m_count = 0;
@@ -103,10 +99,9 @@ WitnessInfo DeleteChunksWitness::makeInfo(Malvor& owner) {
 
 // ---- ForEachChunk
 
-ForeachChunkWitness::ForeachChunkWitness(Malvor& owner) : SceneWitness(owner) {
-    addParameter(m_lum);
-    addParameter(m_type);
-}
+ForeachChunkWitness::ForeachChunkWitness(Malvor& owner)
+    : ChunkTypeWitness(owner, "LUM file containing the chunks to iterate over",
+                       "Type of chunks to iterate over (MAT, TEX, etc)") {}
 
 void ForeachChunkWitness::runBlock(StatementList* block) {
     RootChunk* const root = sceneOf(m_lum);
@@ -141,11 +136,7 @@ WitnessInfo ForeachChunkWitness::makeInfo(Malvor& owner) {
 
 // ---- GetNum
 
-GetNumWitness::GetNumWitness(Malvor& owner) : SceneWitness(owner) {
-    addParameter(m_lum);
-    addParameter(m_type);
-    addParameter(m_var);
-}
+GetNumWitness::GetNumWitness(Malvor& owner) : ChunkAttributeWitness(owner, attributeReadHelp) {}
 
 void GetNumWitness::work() {
     m_result.value = 0.0f;
@@ -170,11 +161,7 @@ WitnessInfo GetNumWitness::makeInfo(Malvor& owner) {
 
 // ---- GetString
 
-GetStringWitness::GetStringWitness(Malvor& owner) : SceneWitness(owner) {
-    addParameter(m_lum);
-    addParameter(m_type);
-    addParameter(m_var);
-}
+GetStringWitness::GetStringWitness(Malvor& owner) : ChunkAttributeWitness(owner, attributeReadHelp) {}
 
 void GetStringWitness::work() {
     m_count = 0;
@@ -198,7 +185,7 @@ WitnessInfo GetStringWitness::makeInfo(Malvor& owner) {
 
 // ---- LoadLUM
 
-LoadLUMWitness::LoadLUMWitness(Malvor& owner) : SceneWitness(owner) {
+LoadLUMWitness::LoadLUMWitness(Malvor& owner) : SceneLoadWitness(owner) {
     addParameter(m_filename);
     addParameter(m_searchpath);
     addParameter(m_createNew);

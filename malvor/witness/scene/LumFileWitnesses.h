@@ -9,7 +9,7 @@
 class Chunk;
 
 // "CountChunks": the number of visible chunks of one type.
-class CountChunksWitness : public SceneWitness {
+class CountChunksWitness : public ChunkTypeWitness {
 public:
     explicit CountChunksWitness(Malvor& owner);
     const char* name() const override { return "CountChunks"; }
@@ -21,14 +21,11 @@ protected:
     void work() override;
 
 private:
-    TypedParameter<lumVariable> m_lum{"lum", "The LUM file to examine"};
-    TypedParameter<stringVariable> m_type{"type", "What type of chunks should we count? (MAT, TEX, FACE, etc)"};
-    int m_count = 0;
     TypedVariable<int> m_result;
 };
 
 // "DeleteChunks": removes every visible chunk of one type from its parent.
-class DeleteChunksWitness : public SceneWitness {
+class DeleteChunksWitness : public ChunkTypeWitness {
 public:
     explicit DeleteChunksWitness(Malvor& owner);
     const char* name() const override { return "DeleteChunks"; }
@@ -37,16 +34,11 @@ public:
 
 protected:
     void work() override;
-
-private:
-    TypedParameter<lumVariable> m_lum{"lum", "The LUM file to edit"};
-    TypedParameter<stringVariable> m_type{"type", "What type of chunks should we delete? (MAT, TEX, FACE, etc)"};
-    int m_count = 0;
 };
 
 // "ForEachChunk": runs the block once per visible chunk of one type, with
 // every other chunk of that type hidden.
-class ForeachChunkWitness : public SceneWitness {
+class ForeachChunkWitness : public ChunkTypeWitness {
 public:
     explicit ForeachChunkWitness(Malvor& owner);
     const char* name() const override { return "ForEachChunk"; }
@@ -54,13 +46,11 @@ public:
     static WitnessInfo makeInfo(Malvor& owner);
 
 private:
-    TypedParameter<lumVariable> m_lum{"lum", "LUM file containing the chunks to iterate over"};
-    TypedParameter<stringVariable> m_type{"type", "Type of chunks to iterate over (MAT, TEX, etc)"};
     std::vector<RefCount<Chunk>> m_chunks;
 };
 
 // "GetNum": a number attribute of the one visible chunk of a type.
-class GetNumWitness : public SceneWitness {
+class GetNumWitness : public ChunkAttributeWitness {
 public:
     explicit GetNumWitness(Malvor& owner);
     const char* name() const override { return "GetNum"; }
@@ -71,15 +61,11 @@ protected:
     void work() override;
 
 private:
-    TypedParameter<lumVariable> m_lum{"lum", "The LUM file to read"};
-    TypedParameter<stringVariable> m_type{"type", "What type of chunks should we look at? (MAT, TEX, FACE, etc)"};
-    TypedParameter<stringVariable> m_var{"var", "Name of the attribute to read"};
-    int m_count = 0;
     TypedVariable<float> m_result;
 };
 
 // "GetString": a string attribute of the one visible chunk of a type.
-class GetStringWitness : public SceneWitness {
+class GetStringWitness : public ChunkAttributeWitness {
 public:
     explicit GetStringWitness(Malvor& owner);
     const char* name() const override { return "GetString"; }
@@ -90,19 +76,14 @@ protected:
     void work() override;
 
 private:
-    TypedParameter<lumVariable> m_lum{"lum", "The LUM file to read"};
-    TypedParameter<stringVariable> m_type{"type", "What type of chunks should we look at? (MAT, TEX, FACE, etc)"};
-    TypedParameter<stringVariable> m_var{"var", "Name of the attribute to read"};
-    int m_count = 0;
     stringVariable m_result;
 };
 
 // "LoadLUM": a LUM file from the first search-path entry that loads.
-class LoadLUMWitness : public SceneWitness {
+class LoadLUMWitness : public SceneLoadWitness {
 public:
     explicit LoadLUMWitness(Malvor& owner);
     const char* name() const override { return "LoadLUM"; }
-    Variable* result() override { return &m_result; }
     static WitnessInfo makeInfo(Malvor& owner);
 
 protected:
@@ -116,8 +97,4 @@ private:
         "create_new", "Should we create the file if it does not already exist?", TypedVariable<bool>(false)};
     TypedParameter<TypedVariable<bool>> m_dump{
         "dump", "If set, file contents will be dumped to the output while it is loaded", TypedVariable<bool>(false)};
-    TypedParameter<TypedVariable<bool>> m_fatalErrors{
-        "fatal_errors", "Should we call fatal() if there is an error, or just return a NULL LUM variable?",
-        TypedVariable<bool>(true)};
-    lumVariable m_result;
 };

@@ -7,7 +7,7 @@
 
 // ---- LoadOVM
 
-LoadOVMWitness::LoadOVMWitness(Malvor& owner) : SceneWitness(owner) {
+LoadOVMWitness::LoadOVMWitness(Malvor& owner) : SceneLoadWitness(owner) {
     addParameter(m_filename);
     addParameter(m_fatalErrors);
 }
@@ -32,8 +32,7 @@ WitnessInfo LoadOVMWitness::makeInfo(Malvor& owner) {
 
 // ---- SaveLUM
 
-SaveLUMWitness::SaveLUMWitness(Malvor& owner) : SceneWitness(owner) {
-    addParameter(m_lum);
+SaveLUMWitness::SaveLUMWitness(Malvor& owner) : LumWitness(owner, "The LUM file to save") {
     addParameter(m_filename);
 }
 
@@ -51,10 +50,7 @@ WitnessInfo SaveLUMWitness::makeInfo(Malvor& owner) {
 
 // ---- SetNum
 
-SetNumWitness::SetNumWitness(Malvor& owner) : SceneWitness(owner) {
-    addParameter(m_lum);
-    addParameter(m_type);
-    addParameter(m_var);
+SetNumWitness::SetNumWitness(Malvor& owner) : ChunkAttributeWitness(owner, attributeWriteHelp) {
     addParameter(m_value);
 }
 
@@ -82,10 +78,7 @@ WitnessInfo SetNumWitness::makeInfo(Malvor& owner) {
 
 // ---- SetString
 
-SetStringWitness::SetStringWitness(Malvor& owner) : SceneWitness(owner) {
-    addParameter(m_lum);
-    addParameter(m_type);
-    addParameter(m_var);
+SetStringWitness::SetStringWitness(Malvor& owner) : ChunkAttributeWitness(owner, attributeWriteHelp) {
     addParameter(m_value);
 }
 

@@ -3,11 +3,10 @@
 #include "malvor/witness/scene/SceneWitness.h"
 
 // "LoadOVM": imports a legacy OVM model as a LUM file.
-class LoadOVMWitness : public SceneWitness {
+class LoadOVMWitness : public SceneLoadWitness {
 public:
     explicit LoadOVMWitness(Malvor& owner);
     const char* name() const override { return "LoadOVM"; }
-    Variable* result() override { return &m_result; }
     static WitnessInfo makeInfo(Malvor& owner);
 
 protected:
@@ -17,15 +16,11 @@ private:
     void load();
 
     TypedParameter<stringVariable> m_filename{"filename", "The filename for the OVM file"};
-    TypedParameter<TypedVariable<bool>> m_fatalErrors{
-        "fatal_errors", "Should we call fatal() if there is an error, or just return a NULL LUM variable?",
-        TypedVariable<bool>(true)};
-    lumVariable m_result;
 };
 
 // "SaveLUM": writes a LUM file (through a temporary file renamed over the
 // old one, so a failed save leaves the old file whole).
-class SaveLUMWitness : public SceneWitness {
+class SaveLUMWitness : public LumWitness {
 public:
     explicit SaveLUMWitness(Malvor& owner);
     const char* name() const override { return "SaveLUM"; }
@@ -37,12 +32,11 @@ protected:
 private:
     void save();
 
-    TypedParameter<lumVariable> m_lum{"lum", "The LUM file to save"};
     TypedParameter<stringVariable> m_filename{"filename", "The filename to save the file to"};
 };
 
 // "SetNum": sets a number attribute on every visible chunk of a type.
-class SetNumWitness : public SceneWitness {
+class SetNumWitness : public ChunkAttributeWitness {
 public:
     explicit SetNumWitness(Malvor& owner);
     const char* name() const override { return "SetNum"; }
@@ -54,16 +48,12 @@ protected:
 private:
     void apply();
 
-    TypedParameter<lumVariable> m_lum{"lum", "The LUM file to modify"};
-    TypedParameter<stringVariable> m_type{"type", "What type of chunks should we edit? (MAT, TEX, FACE, etc)"};
-    TypedParameter<stringVariable> m_var{"var", "Name of the attribute to change"};
     TypedParameter<TypedVariable<float>> m_value{"value", "Value to set it to"};
     StringToken m_attribute;
-    int m_count = 0;
 };
 
 // "SetString": sets a string attribute on every visible chunk of a type.
-class SetStringWitness : public SceneWitness {
+class SetStringWitness : public ChunkAttributeWitness {
 public:
     explicit SetStringWitness(Malvor& owner);
     const char* name() const override { return "SetString"; }
@@ -75,13 +65,9 @@ protected:
 private:
     void apply();
 
-    TypedParameter<lumVariable> m_lum{"lum", "The LUM file to modify"};
-    TypedParameter<stringVariable> m_type{"type", "What type of chunks should we edit? (MAT, TEX, FACE, etc)"};
-    TypedParameter<stringVariable> m_var{"var", "Name of the attribute to change"};
     TypedParameter<stringVariable> m_value{"value", "Value to set it to"};
     StringToken m_attribute;
     StringToken m_valueToken;
-    int m_count = 0;
 };
 
 // "GetTesselation": the name of the current tessellation chooser.

@@ -16,6 +16,20 @@ RootChunk* SceneWitness::sceneOf(const lumVariable& lum) {
     return root;
 }
 
+LumWitness::LumWitness(Malvor& owner, const char* lumHelp) : SceneWitness(owner), m_lum("lum", lumHelp) {
+    addParameter(m_lum);
+}
+
+ChunkTypeWitness::ChunkTypeWitness(Malvor& owner, const char* lumHelp, const char* typeHelp)
+    : LumWitness(owner, lumHelp), m_type("type", typeHelp) {
+    addParameter(m_type);
+}
+
+ChunkAttributeWitness::ChunkAttributeWitness(Malvor& owner, const AttributeHelp& help)
+    : ChunkTypeWitness(owner, help.lum, help.type), m_var("var", help.var) {
+    addParameter(m_var);
+}
+
 const VisitConditions& visibleChunks() {
     return visitConditionTable[0];
 }

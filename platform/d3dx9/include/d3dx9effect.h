@@ -17,4 +17,7 @@ HRESULT D3DXCreateEffect(IDirect3DDevice9* device, LPCVOID sourceData, UINT sour
                          LPD3DXINCLUDE include, DWORD flags, LPD3DXEFFECTPOOL pool, LPD3DXEFFECT* effect,
                          LPD3DXBUFFER* compilationErrors);
 
+// Each pass program as "// compile <profile> <function>()" followed by its
+// register table ("// Registers:") and its disassembly, indented by 12
+// blanks. No preshader is extracted, so none is ever listed.
 HRESULT D3DXDisassembleEffect(LPD3DXEFFECT effect, BOOL enableColorCode, LPD3DXBUFFER* disassembly);

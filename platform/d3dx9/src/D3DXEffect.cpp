@@ -3,6 +3,7 @@
 #include "D3DXBuffer.h"
 #include "Counted.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -56,6 +57,68 @@ std::vector<PassProgram> passPrograms(const std::string& text)
     return programs;
 }
 
+char registerLetter(D3DXREGISTER_SET set)
+{
+    switch (set) {
+    case D3DXRS_BOOL:
+        return 'b';
+    case D3DXRS_INT4:
+        return 'i';
+    case D3DXRS_SAMPLER:
+        return 's';
+    default:
+        return 'c';
+    }
+}
+
+std::string padded(std::string text, size_t width)
+{
+    text.resize(std::max(text.size(), width), ' ');
+    return text;
+}
+
+// The constants of a program with their registers, as a comment table.
+std::string registerTable(ID3DXConstantTable* table)
+{
+    D3DXCONSTANTTABLE_DESC description{};
+    if (!table || table->GetDesc(&description) != D3D_OK) {
+        return {};
+    }
+    std::vector<D3DXCONSTANT_DESC> constants;
+    size_t nameWidth = 4;
+    for (UINT i = 0; i < description.Constants; ++i) {
+        D3DXCONSTANT_DESC constant{};
+        UINT count = 1;
+        if (table->GetConstantDesc(table->GetConstant(nullptr, i), &constant, &count) == D3D_OK && constant.Name) {
+            constants.push_back(constant);
+            nameWidth = std::max(nameWidth, std::string(constant.Name).size());
+        }
+    }
+    std::string text = "//\n// Registers:\n//\n//   " + padded("Name", nameWidth) + " Reg   Size\n//   " +
+                       std::string(nameWidth, '-') + " ----- ----\n";
+    for (const D3DXCONSTANT_DESC& constant : constants) {
+        const std::string reg = registerLetter(constant.RegisterSet) + std::to_string(constant.RegisterIndex);
+        const std::string size = std::to_string(constant.RegisterCount);
+        text += "//   " + padded(constant.Name, nameWidth) + " " + padded(reg, 5) + " " +
+                std::string(4 - std::min<size_t>(size.size(), 4), ' ') + size + "\n";
+    }
+    return text + "//\n";
+}
+
+// A pass program's listing as an effect shows it: indented by 12 blanks.
+std::string passListing(const PassProgram& program, const std::string& registers, const std::string& disassembly)
+{
+    std::string text = "// compile " + program.profile + " " + program.function + "()\n";
+    const std::string body = registers + disassembly;
+    size_t begin = 0;
+    while (begin < body.size()) {
+        const size_t end = std::min(body.find('\n', begin), body.size());
+        text += std::string(12, ' ') + body.substr(begin, end - begin) + "\n";
+        begin = end + 1;
+    }
+    return text;
+}
+
 class Effect final : public d3d9gl::Counted<ID3DXEffect> {
 public:
     Effect(IDirect3DDevice9* device, std::string listing) : device_(device), listing_(std::move(listing))
@@ -107,9 +170,10 @@ HRESULT D3DXCreateEffect(IDirect3DDevice9* device, LPCVOID sourceData, UINT sour
     for (const PassProgram& program : passPrograms(text)) {
         ID3DXBuffer* code = nullptr;
         ID3DXBuffer* messages = nullptr;
+        ID3DXConstantTable* table = nullptr;
         const HRESULT result = D3DXCompileShader(text.c_str(), static_cast<UINT>(text.size()), defines, include,
                                                  program.function.c_str(), program.profile.c_str(), flags, &code,
-                                                 &messages, nullptr);
+                                                 &messages, &table);
         if (messages) {
             errors += static_cast<const char*>(messages->GetBufferPointer());
             messages->Release();
@@ -117,10 +181,14 @@ HRESULT D3DXCreateEffect(IDirect3DDevice9* device, LPCVOID sourceData, UINT sour
         if (FAILED(result)) {
             continue;
         }
+        const std::string registers = registerTable(table);
+        if (table) {
+            table->Release();
+        }
         ID3DXBuffer* disassembly = nullptr;
         if (SUCCEEDED(D3DXDisassembleShader(static_cast<const DWORD*>(code->GetBufferPointer()), FALSE, nullptr,
                                             &disassembly))) {
-            listing += static_cast<const char*>(disassembly->GetBufferPointer());
+            listing += passListing(program, registers, static_cast<const char*>(disassembly->GetBufferPointer()));
             disassembly->Release();
         }
         code->Release();

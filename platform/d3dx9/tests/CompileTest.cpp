@@ -236,9 +236,13 @@ TEST(D3dx9Compile, EffectCompilesItsPasses)
               D3D_OK);
     ID3DXBuffer* listing = nullptr;
     ASSERT_EQ(D3DXDisassembleEffect(effect, FALSE, &listing), D3D_OK);
-    EXPECT_NE(std::string(static_cast<const char*>(listing->GetBufferPointer())).find("// approximately "),
-              std::string::npos);
+    const std::string text = static_cast<const char*>(listing->GetBufferPointer());
     listing->Release();
+    EXPECT_NE(text.find("// compile ps_2_0 main()\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n            // Registers:\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n            //   tint c0       1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n            // approximately "), std::string::npos) << text;
+    EXPECT_EQ(text.find("preshader"), std::string::npos);
     effect->Release();
 }
 

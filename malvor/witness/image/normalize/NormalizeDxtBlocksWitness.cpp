@@ -22,10 +22,7 @@ float quantiseForDxt(float minimum, int axis) {
 }  // namespace
 
 NormalizeDxtBlocksWitness::NormalizeDxtBlocksWitness(Malvor& owner)
-    : TextureWitness(owner, "The LUM file to normalize textures from") {
-    for (Parameter* parameter : std::initializer_list<Parameter*>{&m_axis, &m_r, &m_g, &m_b, &m_a})
-        addParameter(*parameter);
-}
+    : AxisNormalizeWitness(owner, "Which channel are we setting to unity? (0=red, 1=green, etc)", 2, false) {}
 
 std::unique_ptr<Witness> NormalizeDxtBlocksWitness::create(const WitnessInfo& info) {
     return createWitness<NormalizeDxtBlocksWitness>(info);
@@ -45,46 +42,34 @@ void NormalizeDxtBlocksWitness::invoke(Malvor& owner, const lumVariable& lum, co
     invokeWith<NormalizeDxtBlocksWitness>(owner, lum, axis, r, g, b, a);
 }
 
-bool NormalizeDxtBlocksWitness::prepare() {
-    if (m_axis.value >= 0 && m_axis.value <= 3)
-        return true;
-    error("axis %d is not a channel (0=red, 1=green, 2=blue, 3=alpha)", m_axis.value);
-    return false;
-}
-
 void NormalizeDxtBlocksWitness::normalizeTexture(TexChunk* texture) {
     printVerbose("normalizing DXT blocks of %s", texture->filename().c_str());
-    const int axis = m_axis.value;
-    const bool affected[4] = {m_r.value, m_g.value, m_b.value, m_a.value};
-    for (int face = 0; face < texture->faceCount(); ++face) {
-        for (int layer = 0; layer < texture->layerCount(face); ++layer) {
-            const Image* const image = texture->floatImage(face, layer);
-            if (!image || image->type() != IMAGE_FLOAT)
-                continue;
-            const int width = image->width;
-            const int height = image->height;
-            for (int y0 = 0; y0 < height; y0 += 4) {
-                const int y1 = std::min(y0 + 4, height);
-                for (int x0 = 0; x0 < width; x0 += 4) {
-                    const int x1 = std::min(x0 + 4, width);
-                    float minimum = 1.0f;
-                    for (int y = y0; y < y1; ++y) {
-                        const Tallix::cVector4* const row = FloatRows::row(*image, y);
-                        for (int x = x0; x < x1; ++x)
-                            minimum = std::min(minimum, row[x][axis]);
-                    }
-                    const float q = quantiseForDxt(minimum, axis);
-                    for (int y = y0; y < y1; ++y) {
-                        Tallix::cVector4* const row = FloatRows::row(*image, y);
-                        for (int x = x0; x < x1; ++x) {
-                            Tallix::cVector4& pixel = row[x];
-                            const float f = pixel[axis] != 0.0f ? q / pixel[axis] : 0.0f;
-                            for (int c = 0; c < 4; ++c)
-                                if (affected[c])
-                                    pixel[c] *= f;
-                            pixel[axis] = q;
-                        }
-                    }
+    normalizeImages(texture);
+}
+
+void NormalizeDxtBlocksWitness::normalizeImage(const Image& image, int axis, const bool affected[4]) {
+    const int width = image.width;
+    const int height = image.height;
+    for (int y0 = 0; y0 < height; y0 += 4) {
+        const int y1 = std::min(y0 + 4, height);
+        for (int x0 = 0; x0 < width; x0 += 4) {
+            const int x1 = std::min(x0 + 4, width);
+            float minimum = 1.0f;
+            for (int y = y0; y < y1; ++y) {
+                const Tallix::cVector4* const row = FloatRows::row(image, y);
+                for (int x = x0; x < x1; ++x)
+                    minimum = std::min(minimum, row[x][axis]);
+            }
+            const float q = quantiseForDxt(minimum, axis);
+            for (int y = y0; y < y1; ++y) {
+                Tallix::cVector4* const row = FloatRows::row(image, y);
+                for (int x = x0; x < x1; ++x) {
+                    Tallix::cVector4& pixel = row[x];
+                    const float f = pixel[axis] != 0.0f ? q / pixel[axis] : 0.0f;
+                    for (int c = 0; c < 4; ++c)
+                        if (affected[c])
+                            pixel[c] *= f;
+                    pixel[axis] = q;
                 }
             }
         }

@@ -9,10 +9,7 @@
 #include <cmath>
 
 NormalizePixelRangeWitness::NormalizePixelRangeWitness(Malvor& owner)
-    : TextureWitness(owner, "The LUM file to normalize textures from") {
-    for (Parameter* parameter : std::initializer_list<Parameter*>{&m_axis, &m_r, &m_g, &m_b, &m_a})
-        addParameter(*parameter);
-}
+    : AxisNormalizeWitness(owner, "Output channel for the correction factor (0=red, 1=green, etc)", 3, true) {}
 
 std::unique_ptr<Witness> NormalizePixelRangeWitness::create(const WitnessInfo& info) {
     return createWitness<NormalizePixelRangeWitness>(info);
@@ -30,37 +27,25 @@ void NormalizePixelRangeWitness::invoke(Malvor& owner, const lumVariable& lum, c
     invokeWith<NormalizePixelRangeWitness>(owner, lum, axis, r, g, b, a);
 }
 
-bool NormalizePixelRangeWitness::prepare() {
-    if (m_axis.value >= 0 && m_axis.value <= 3)
-        return true;
-    error("axis %d is not a channel (0=red, 1=green, 2=blue, 3=alpha)", m_axis.value);
-    return false;
-}
-
 void NormalizePixelRangeWitness::normalizeTexture(TexChunk* texture) {
     printVerbose("normalizing pixels of %s", texture->filename().c_str());
-    const int axis = m_axis.value;
-    const bool affected[4] = {m_r.value, m_g.value, m_b.value, m_a.value};
-    for (int face = 0; face < texture->faceCount(); ++face) {
-        for (int layer = 0; layer < texture->layerCount(face); ++layer) {
-            const Image* const image = texture->floatImage(face, layer);
-            if (!image || image->type() != IMAGE_FLOAT)
-                continue;
-            for (int y = 0; y < image->height; ++y) {
-                Tallix::cVector4* const row = FloatRows::row(*image, y);
-                for (int x = 0; x < image->width; ++x) {
-                    Tallix::cVector4& pixel = row[x];
-                    float largest = 0.0f;
-                    for (int c = 0; c < 4; ++c)
-                        if (affected[c])
-                            largest = std::max(largest, std::fabs(pixel[c]));
-                    const float d = largest != 0.0f ? 1.0f / largest : 0.0f;
-                    for (int c = 0; c < 4; ++c)
-                        if (affected[c])
-                            pixel[c] *= d;
-                    pixel[axis] = largest;
-                }
-            }
+    normalizeImages(texture);
+}
+
+void NormalizePixelRangeWitness::normalizeImage(const Image& image, int axis, const bool affected[4]) {
+    for (int y = 0; y < image.height; ++y) {
+        Tallix::cVector4* const row = FloatRows::row(image, y);
+        for (int x = 0; x < image.width; ++x) {
+            Tallix::cVector4& pixel = row[x];
+            float largest = 0.0f;
+            for (int c = 0; c < 4; ++c)
+                if (affected[c])
+                    largest = std::max(largest, std::fabs(pixel[c]));
+            const float d = largest != 0.0f ? 1.0f / largest : 0.0f;
+            for (int c = 0; c < 4; ++c)
+                if (affected[c])
+                    pixel[c] *= d;
+            pixel[axis] = largest;
         }
     }
 }

@@ -1,15 +1,12 @@
 #pragma once
 
-#include "malvor/witness/image/common/TextureWitness.h"
+#include "malvor/witness/image/normalize/AxisNormalizeWitness.h"
 
 // NormalizePixelRange(lum, axis=3, r=true, g=true, b=true, a=false): scales
 // each pixel's chosen channels into -1 .. 1 and stores the factor that
 // restores them in the axis channel.
-class NormalizePixelRangeWitness : public TextureWitness {
+class NormalizePixelRangeWitness : public AxisNormalizeWitness {
 public:
-    using Int = TypedVariable<int>;
-    using Bool = TypedVariable<bool>;
-
     explicit NormalizePixelRangeWitness(Malvor& owner);
     const char* name() const override { return "NormalizePixelRange"; }
 
@@ -21,13 +18,6 @@ public:
     void normalizeTexture(TexChunk* texture);
 
 protected:
-    bool prepare() override;
     void processTexture(TexChunk* texture) override { normalizeTexture(texture); }
-
-private:
-    TypedParameter<Int> m_axis{"axis", "Output channel for the correction factor (0=red, 1=green, etc)", Int(3)};
-    TypedParameter<Bool> m_r{"r", "Should we affect the red color channel?", Bool(true)};
-    TypedParameter<Bool> m_g{"g", "Should we affect the green color channel?", Bool(true)};
-    TypedParameter<Bool> m_b{"b", "Should we affect the blue color channel?", Bool(true)};
-    TypedParameter<Bool> m_a{"a", "Should we affect the alpha channel?", Bool(false)};
+    void normalizeImage(const Image& image, int axis, const bool affected[4]) override;
 };

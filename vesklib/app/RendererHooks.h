@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+class LumParameter;
+class QWidget;
+
+// One renderer's view parameters, in its own order.
+using ViewParameterList = std::vector<LumParameter*>;
+
+// What the application asks of the render system. The framework does not
+// link the renderer; a program (or a small target that links both) installs
+// these before VeskApp::run. Unset entries do nothing.
+struct RendererHooks {
+    // Initialises the render system on the main window.
+    std::function<void(QWidget* window)> init;
+    // Shuts it down; runs after the main window is deleted.
+    std::function<void()> shutdown;
+    // The view parameters of every registered renderer, in registration order.
+    std::function<std::vector<ViewParameterList>()> viewParameters;
+};
+
+void setRendererHooks(RendererHooks hooks);
+const RendererHooks& rendererHooks();
