@@ -52,7 +52,7 @@ struct DemoRenderer {
                 w = width;
                 h = height;
             });
-        installDemoInterpreter();
+        installTexconvertPlugins();
         initRenderSystem(
             window, [] { return createDemoInterpreter().release(); }, {}, [this](FrameView&, int) { renderer.flush(); });
         loadScrivancePlugins(collectSubfolders("shaders"));

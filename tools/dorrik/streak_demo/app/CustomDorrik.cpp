@@ -7,18 +7,15 @@
 #include "view/LumView.h"
 
 #include "vesklib/app/AppInfo.h"
+#include "vesklib/app/RenderSystemHooks.h"
 #include "vesklib/commands/Command.h"
-#include "vesklib/docs/DocManager.h"
 #include "vesklib/docs/FileNames.h"
-#include "vesklib/layers/LayerCommands.h"
-#include "vesklib/output/OutputTrapper.h"
 #include "vesklib/output/OutputWindow.h"
 #include "vesklib/panes/PaneContents.h"
 #include "vesklib/plugins/PluginLoader.h"
 #include "vesklib/views/ViewPanes.h"
 #include "vesklib/window/MainWindow.h"
 
-#include "veskrender/RenderSystem.h"
 #include "veskrender/render/Renderer.h"
 #include "veskrender/shader/LoadShader.h"
 
@@ -28,9 +25,6 @@
 #include "scene/base/StringToken.h"
 #include "scene/lum/LumParameter.h"
 
-#include "malvor/Malvor.h"
-
-#include <d3d9platform.h>
 
 void AppInfo::init()
 {
@@ -51,9 +45,6 @@ void AppInfo::init()
 
 namespace {
 
-const char* const openExtensions[] = {"lum", "ovm", nullptr};
-const char* const saveExtensions[] = {"lum", nullptr};
-
 const char* const withdrawnCommands[] = {
     "New",         "Open...",     "Close",      "Save",       "Save As...",
     "Undo",        "Redo",        "Node Mode",  "Face Mode",  "Edge Mode",
@@ -62,9 +53,10 @@ const char* const withdrawnCommands[] = {
 
 } // namespace
 
-CustomDorrik::CustomDorrik(int& argc, char** argv) : VeskApp(argc, argv), m_argc(argc), m_argv(argv)
+CustomDorrik::CustomDorrik(int& argc, char** argv) : DorrikApp(argc, argv)
 {
-    installDemoInterpreter();
+    installRenderSystemHooks();
+    installTexconvertPlugins();
     {
         const AppInfo info;
     }
@@ -78,12 +70,6 @@ CustomDorrik::CustomDorrik(int& argc, char** argv) : VeskApp(argc, argv), m_argc
 
 CustomDorrik::~CustomDorrik() = default;
 
-int CustomDorrik::run()
-{
-    makeLayerToggleCommands();
-    return VeskApp::run() != 0 ? 1 : 0;
-}
-
 MainWindow* CustomDorrik::createMainWindow()
 {
     auto* const window = new CustomMainWindow;
@@ -95,61 +81,29 @@ MainWindow* CustomDorrik::createMainWindow()
     window->addPaneType({"Output", QKeySequence()}, [](PaneContents* parent, ActiveThing*, VeskDoc*) {
         return new OutputWindow(parent);
     });
-    m_window = window;
     return window;
 }
 
 void CustomDorrik::initRenderer(QWidget* window)
 {
-    VeskApp::initRenderer(window);
-    // The device renders off screen; each view presents into its own image.
-    HWND const handle = d3d9::makeWindowHandle();
-    d3d9::registerPresenter(
-        handle, [](const d3d9::PresentedImage&) {},
-        [window](int& width, int& height) {
-            width = window->width();
-            height = window->height();
-        });
-    initRenderSystem(
-        handle, [] { return createDemoInterpreter().release(); },
-        [](bool locked) { outputTrapper()->setLocked(locked); },
-        [this](FrameView&, int) { sceneRendered(); });
+    DorrikApp::initRenderer(window);
     loadShaders(collectSubfolders("shaders"));
     addRenderer(&detailRender());
 }
 
-void CustomDorrik::shutdownRenderer()
-{
-    shutdownRenderSystem();
-    VeskApp::shutdownRenderer();
-}
-
-void CustomDorrik::sceneRendered()
+void CustomDorrik::sceneRendered(FrameView&, int)
 {
     detailRender().flush();
 }
 
-int CustomDorrik::eventLoop()
+DocManager::Factory CustomDorrik::docFactory()
 {
-    m_docManager = std::make_unique<DocManager>(createCustomDoc, openExtensions, saveExtensions);
-    DocManager* const manager = m_docManager.get();
-    MainWindow* const window = m_window;
-    connect(manager, &DocManager::docChanged, window, &MainWindow::setDoc);
-    connect(manager, &DocManager::docTitle, window, &MainWindow::setCaption);
-    connect(manager, &DocManager::statusMessage, window, &MainWindow::statusMessage);
-    connect(window, &MainWindow::closeQuery, manager, &DocManager::closeQuery);
-    connect(window, &MainWindow::dropQueryExtensions, manager, &DocManager::queryExtensions);
-    connect(window, &MainWindow::dropFile, manager, &DocManager::openConditional);
-    manager->argv(m_argc, m_argv);
-    if (m_startedHook)
-        m_startedHook();
-    return VeskApp::eventLoop();
+    return createCustomDoc;
 }
 
-void CustomDorrik::closeDocument()
+int CustomDorrik::eventLoop()
 {
-    if (m_docManager)
-        m_docManager->doClose();
-    m_docManager.reset();
-    VeskApp::closeDocument();
+    if (m_startedHook)
+        m_startedHook();
+    return DorrikApp::eventLoop();
 }

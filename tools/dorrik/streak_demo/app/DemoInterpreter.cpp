@@ -1,6 +1,5 @@
 #include "app/DemoInterpreter.h"
 
-#include "vesklib/app/InterpreterFactory.h"
 #include "vesklib/output/OutputTrapper.h"
 #include "vesklib/plugins/PluginRegistry.h"
 
@@ -50,9 +49,8 @@ std::unique_ptr<Malvor> createDemoInterpreter()
     return malvor;
 }
 
-void installDemoInterpreter()
+void installTexconvertPlugins()
 {
     static const PluginTexconvertSource source;
-    setInterpreterFactory(createDemoInterpreter);
     setTexconvertPluginSource(&source);
 }

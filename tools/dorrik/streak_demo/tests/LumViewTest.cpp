@@ -16,20 +16,11 @@
 
 namespace {
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "streak_demo_view_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
 
 class LumViewKeys : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        application();
         setMillisecondClock([this] { return now; });
         window = std::make_unique<QWidget>();
         auto* const layout = new QVBoxLayout(window.get());
@@ -117,3 +108,11 @@ TEST_F(LumViewKeys, KeysPressedWithoutFocusHaveNoEffect)
 }
 
 } // namespace
+
+// The application lives for the whole run, and goes before the statics.
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -2,6 +2,8 @@
 
 #include "view/MillisecondClock.h"
 
+#include "vesklib/commands/ViewCommandHandler.h"
+
 #include "veskrender/Camera.h"
 #include "veskrender/RenderSystem.h"
 #include "veskrender/render/Renderer.h"
@@ -21,7 +23,7 @@
 LumView::LumView(QWidget* parent, ActiveThing* owner, VeskDoc* document)
     : TypedVeskView<LumDoc, QWidget>(parent, owner, dynamic_cast<LumDoc*>(document)),
       m_flight(millisecondsNow()),
-      m_viewParams(new AttrChunk),
+      m_viewParams(std::make_unique<ViewCommandHandler>(this, dynamic_cast<LumDoc*>(document))),
       m_window(d3d9::makeWindowHandle())
 {
     // Every pixel is drawn by the frame; nothing needs erasing first.
@@ -38,6 +40,11 @@ LumView::LumView(QWidget* parent, ActiveThing* owner, VeskDoc* document)
             h = height();
         });
     m_timer = startTimer(tickInterval, Qt::PreciseTimer);
+}
+
+AttrChunk* LumView::viewParams() const
+{
+    return m_viewParams->chunk();
 }
 
 LumView::~LumView()
@@ -111,13 +118,13 @@ void LumView::drawFrame()
     side.cross({0.0f, 1.0f, 0.0f});
     camera.up = Tallix::normalise(side.cross(camera.forward));
     camera.nearPlane = 0.1f;
-    publishFlight(*m_viewParams, m_flight);
+    publishFlight(*m_viewParams->chunk(), m_flight);
 
     FrameView view;
     view.root = document->root();
     view.camera = &camera;
     view.documentRoot = document->root();
-    view.viewParameterHandler = m_viewParams.get();
+    view.viewParameterHandler = m_viewParams->chunk();
     for (const LayerId& layer : document->layers().hidden)
         view.hiddenLayers.emplace_back(layer.group, layer.index);
     view.width = width();

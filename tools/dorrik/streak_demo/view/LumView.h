@@ -10,9 +10,12 @@
 #include <QImage>
 #include <QWidget>
 
+#include <memory>
+
 #include <d3d9.h>
 
 class AttrChunk;
+class ViewCommandHandler;
 
 // The demo's 3D pane: flies a camera over the scene under the arrow keys
 // and redraws continuously, publishing the flight's direction and speed as
@@ -33,7 +36,7 @@ public:
     FlightKeys heldKeys() const;
     const Flight& flight() const { return m_flight; }
     Flight& flight() { return m_flight; }
-    AttrChunk* viewParams() const { return m_viewParams.get(); }
+    AttrChunk* viewParams() const;
     HWND windowId() const { return m_window; }
     // The last frame presented into the pane.
     const QImage& frame() const { return m_frame; }
@@ -53,7 +56,7 @@ private:
     void drawFrame();
 
     Flight m_flight;
-    RefCount<AttrChunk> m_viewParams;
+    std::unique_ptr<ViewCommandHandler> m_viewParams;
     FlightKeys m_keys;
     HWND m_window;
     QImage m_frame;
