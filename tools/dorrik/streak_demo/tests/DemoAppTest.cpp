@@ -1,0 +1,241 @@
+// The whole program on a virtual X display: the test starts itself again
+// under xvfb-run and drives the running application from inside.
+
+#include "app/CustomDorrik.h"
+#include "render/DetailRender.h"
+#include "view/LumView.h"
+#include "view/MillisecondClock.h"
+
+#include "vesklib/window/MainWindow.h"
+
+#include "rserver/server.h"
+
+#include "scene/base/StringToken.h"
+#include "scene/model/AttrChunk.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* childFlag = "STREAK_DEMO_XVFB_CHILD";
+
+bool onPath(const char* program)
+{
+    const char* const path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string candidate = folders.substr(start, end - start) + "/" + program;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string selfPath()
+{
+    char buffer[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
+}
+
+// Runs this test again in a child under xvfb-run; its exit status.
+int runUnderXvfb(const std::string& filter, const std::string& home)
+{
+    const std::string self = selfPath();
+    const std::string filterArgument = "--gtest_filter=" + filter;
+    std::vector<std::string> arguments = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", self, filterArgument};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables = {std::string(childFlag) + "=1", "QT_QPA_PLATFORM=xcb", "HOME=" + home,
+                                          "XDG_CONFIG_HOME=" + home + "/config", "RIVLET_PORT=0"};
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string variable = *entry;
+        if (variable.rfind("QT_QPA_PLATFORM=", 0) != 0 && variable.rfind("HOME=", 0) != 0 &&
+            variable.rfind("XDG_CONFIG_HOME=", 0) != 0)
+            variables.push_back(variable);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawnp(&child, "xvfb-run", nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A plain TCP client: sends a request and reads until the listing ends.
+std::string listTweaks(int port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string reply;
+    const std::string request = "L''\n";
+    if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(s, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (reply.find("D''\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd readable{s, POLLIN, 0};
+            if (::poll(&readable, 1, 100) <= 0)
+                continue;
+            char buffer[512];
+            const ssize_t got = ::recv(s, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            reply.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    ::close(s);
+    return reply;
+}
+
+// Closes each modal box as it opens and remembers its caption and text.
+struct BoxCloser {
+    QStringList captions;
+    QStringList texts;
+    void check()
+    {
+        QWidget* const modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        captions << modal->windowTitle();
+        if (auto* const box = qobject_cast<QMessageBox*>(modal))
+            texts << box->text();
+        modal->close();
+    }
+};
+
+void spin(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+int differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += qGray(a.pixel(x, y)) != qGray(b.pixel(x, y)) ? 1 : 0;
+    return count;
+}
+
+TEST(StreakDemo, StartsOnItsSceneUnderXvfbAndDrawsTheFourModesDifferently)
+{
+    if (!std::getenv(childFlag)) {
+        if (!onPath("xvfb-run"))
+            GTEST_SKIP() << "xvfb-run is not installed";
+        const std::string home = ::testing::TempDir() + "streak_demo_home";
+        QDir().mkpath(QString::fromStdString(home));
+        EXPECT_EQ(runUnderXvfb("StreakDemo.*", home), 0);
+        return;
+    }
+
+    const std::string self = selfPath();
+    std::vector<char> program(self.begin(), self.end());
+    program.push_back('\0');
+    char scene[] = "graphics|grid.lum";
+    char* arguments[] = {program.data(), scene, nullptr};
+    int count = 2;
+    CustomDorrik application(count, arguments);
+
+    BoxCloser closer;
+    QTimer closing;
+    QObject::connect(&closing, &QTimer::timeout, [&closer] { closer.check(); });
+    closing.start(200);
+
+    std::vector<QImage> shots;
+    bool sawView = false;
+    std::string listing;
+    application.setStartedHook([&] {
+        QTimer::singleShot(0, [&] {
+            spin(1500);
+            listing = listTweaks(RServer::listeningPort());
+            const QList<LumView*> views = QApplication::activeWindow()
+                                              ? QApplication::activeWindow()->findChildren<LumView*>()
+                                              : QList<LumView*>();
+            LumView* view = views.isEmpty() ? nullptr : views.front();
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (!view && !top->findChildren<LumView*>().isEmpty())
+                    view = top->findChildren<LumView*>().front();
+            sawView = view != nullptr;
+            if (view) {
+                // Fly forward at speed, with the clock held so that only the
+                // mode changes between the shots.
+                setMillisecondClock([] { return 1000; });
+                for (int mode = 0; mode < 4; ++mode) {
+                    view->viewParams()->setStringAttr(StringToken("blur_type"), StringToken(blurTypeChoices[mode]),
+                                                      true);
+                    view->flight().speed = 0.03f;
+                    view->flight().position = {12.3f, 0.0f, 45.6f};
+                    spin(800);
+                    shots.push_back(view->frame());
+                    const QString name = QString::fromStdString(::testing::TempDir()) +
+                                         QStringLiteral("streak_demo_mode%1.png").arg(mode);
+                    view->frame().save(name);
+                }
+            }
+            setMillisecondClock({});
+            QApplication::quit();
+        });
+    });
+    EXPECT_EQ(application.run(), 0);
+
+    ASSERT_FALSE(closer.captions.isEmpty());
+    EXPECT_EQ(closer.captions.front(), QStringLiteral("Streak Fade (demo)"));
+    ASSERT_FALSE(closer.texts.isEmpty());
+    EXPECT_TRUE(closer.texts.front().startsWith(
+        QStringLiteral("This program demonstrates a technique for applying motion blur to detail\n")));
+    EXPECT_EQ(listing, "T''\n"
+                       "E'fade_amount'NF0 1132462080 1127153664\n"
+                       "E'lerp_amount'NF0 1120403456 1106247680\n"
+                       "E'gauss_amount'NF0 1048576000 1041865114\n"
+                       "E'gauss_curve'NF0 981668463 933741996\n"
+                       "E'gauss_passes'NI0 100 16\n"
+                       "D''\n");
+    ASSERT_TRUE(sawView);
+    ASSERT_EQ(shots.size(), 4u);
+    for (const QImage& shot : shots)
+        ASSERT_FALSE(shot.isNull());
+    for (size_t a = 0; a < shots.size(); ++a)
+        for (size_t b = a + 1; b < shots.size(); ++b)
+            EXPECT_GT(differingPixels(shots[a], shots[b]), 100) << "modes " << a << " and " << b;
+}
+
+} // namespace
