@@ -120,9 +120,11 @@ TEST(Toolbars, ModeToolbarFirstThenMainAndEmptyToolbarsVanish)
     QMainWindow window;
     buildToolbars(&window);
     const QList<CommandToolbar*> toolbars = window.findChildren<CommandToolbar*>();
-    ASSERT_EQ(toolbars.size(), 2);
-    EXPECT_EQ(toolbars[0]->windowTitle(), QStringLiteral("Mode"));
-    EXPECT_EQ(toolbars[1]->windowTitle(), QStringLiteral("Main"));
+    QStringList titles;
+    for (const CommandToolbar* const toolbar : toolbars)
+        titles << toolbar->windowTitle();
+    // The framework's tessellation chooser always brings the "Renderer" toolbar.
+    ASSERT_EQ(titles, (QStringList{"Mode", "Main", "Renderer"}));
     EXPECT_FALSE(toolbars[0]->actions()[0]->isSeparator());
     EXPECT_TRUE(toolbars[1]->actions()[0]->isSeparator());
 

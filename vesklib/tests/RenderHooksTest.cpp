@@ -84,7 +84,9 @@ TEST(RenderHooksTest, RenderSystemAroundTheWindowWithTheApplicationsCallbacks)
 {
     installRenderSystemHooks();
     EXPECT_EQ(application->run(), 0);
-    const std::vector<std::string> expected = {"loop with device", "interpreter", "scene 7", "window deleted"};
+    // The first interpreter makes the debug font while the render system starts.
+    const std::vector<std::string> expected = {"interpreter", "loop with device", "interpreter", "scene 7",
+                                               "window deleted"};
     EXPECT_EQ(journal, expected);
     EXPECT_EQ(renderSystem.device, nullptr) << "shut down after the window";
     EXPECT_TRUE(registeredRenderers().empty());
