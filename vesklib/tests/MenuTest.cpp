@@ -119,7 +119,10 @@ TEST(Toolbars, ModeToolbarFirstThenMainAndEmptyToolbarsVanish)
     NoWidgetCommand nothing(nullptr, "Empty/Nothing", nullptr, nullptr);
     QMainWindow window;
     buildToolbars(&window);
-    const QList<CommandToolbar*> toolbars = window.findChildren<CommandToolbar*>();
+    QList<CommandToolbar*> toolbars = window.findChildren<CommandToolbar*>();
+    // The framework's tessellation chooser has a toolbar of its own.
+    ASSERT_EQ(toolbars.size(), 3);
+    toolbars.removeIf([](const CommandToolbar* toolbar) { return toolbar->windowTitle() == "Renderer"; });
     ASSERT_EQ(toolbars.size(), 2);
     EXPECT_EQ(toolbars[0]->windowTitle(), QStringLiteral("Mode"));
     EXPECT_EQ(toolbars[1]->windowTitle(), QStringLiteral("Main"));
