@@ -116,10 +116,11 @@ public:
         return 3;
     }
     const char* startSound() const override { return startName.c_str(); }
-    const char* exitSound() const override { return "/no/such/file.wav"; }
+    const char* exitSound() const override { return exitName.c_str(); }
 
     QPointer<Window> window;
     std::string startName;
+    std::string exitName = "/no/such/file.wav";
 };
 
 // The arguments the application keeps; tests change them between runs.
@@ -196,16 +197,25 @@ TEST_F(RunTest, StartUpAndShutdownInOrder)
 
 TEST_F(RunTest, QuietModeSkipsTheLoopAndClearsTheQuietBit)
 {
+    QTemporaryDir folder;
+    QFile file(folder.filePath("exit.wav"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("RIFF");
+    file.close();
     auto* test = static_cast<TestApp*>(application);
     test->startName.clear();
+    test->exitName = file.fileName().toStdString();
     arguments[1] = const_cast<char*>("-q");
     arguments[2] = const_cast<char*>("/no/such/scene.lum");
     argumentCount = 3;
     EXPECT_EQ(test->run(), 1) << "the failed open's error without bit 31";
     for (const std::string& entry : journal)
         EXPECT_EQ(entry.rfind("loop", 0), std::string::npos);
-    EXPECT_NE(std::find(journal.begin(), journal.end(), "document closed"), journal.end());
+    const auto sound = std::find(journal.begin(), journal.end(), "sound to its end exit.wav");
+    EXPECT_NE(sound, journal.end()) << "the exit sound plays to its end in quiet mode too";
+    EXPECT_NE(std::find(sound, journal.end(), "document closed"), journal.end());
     EXPECT_EQ(journal.back(), "renderer down");
+    test->exitName = "/no/such/file.wav";
 }
 
 TEST(AppTest, InterpretersComeFromTheApplication)

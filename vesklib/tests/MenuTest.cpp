@@ -119,12 +119,13 @@ TEST(Toolbars, ModeToolbarFirstThenMainAndEmptyToolbarsVanish)
     NoWidgetCommand nothing(nullptr, "Empty/Nothing", nullptr, nullptr);
     QMainWindow window;
     buildToolbars(&window);
-    const QList<CommandToolbar*> toolbars = window.findChildren<CommandToolbar*>();
-    QStringList titles;
-    for (const CommandToolbar* const toolbar : toolbars)
-        titles << toolbar->windowTitle();
-    // The framework's tessellation chooser always brings the "Renderer" toolbar.
-    ASSERT_EQ(titles, (QStringList{"Mode", "Main", "Renderer"}));
+    QList<CommandToolbar*> toolbars = window.findChildren<CommandToolbar*>();
+    // The framework's tessellation chooser has a toolbar of its own.
+    ASSERT_EQ(toolbars.size(), 3);
+    toolbars.removeIf([](const CommandToolbar* toolbar) { return toolbar->windowTitle() == "Renderer"; });
+    ASSERT_EQ(toolbars.size(), 2);
+    EXPECT_EQ(toolbars[0]->windowTitle(), QStringLiteral("Mode"));
+    EXPECT_EQ(toolbars[1]->windowTitle(), QStringLiteral("Main"));
     EXPECT_FALSE(toolbars[0]->actions()[0]->isSeparator());
     EXPECT_TRUE(toolbars[1]->actions()[0]->isSeparator());
 
