@@ -1,4 +1,5 @@
 #include "vesklib/app/VeskApp.h"
+#include "vesklib/views/ViewPanes.h"
 
 #include "vesklib/app/FrameworkHooks.h"
 #include "vesklib/app/InterpreterFactory.h"
@@ -151,6 +152,7 @@ int VeskApp::run()
     if (const char* icon = iconImage())
         window->setWindowIcon(QPixmap(QString::fromStdString(ossNativePath(icon))));
     initRenderer(window);
+    installViewCommandDialog();
     makeViewCommands(rendererHooks().viewParameters ? rendererHooks().viewParameters()
                                                     : std::vector<ViewParameterList>{});
     setMainWidget(window);

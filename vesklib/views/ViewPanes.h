@@ -14,3 +14,7 @@ QObject* createAttribPane(PaneContents* pane, ActiveThing* owner, VeskDoc* docum
 
 // Adds the pane types "Layers" and "Attributes", in that order, without keys.
 void addViewPaneTypes(PaneManager& window);
+
+// Makes the view-command dialog the page of every view command's settings
+// dialog.
+void installViewCommandDialog();
