@@ -5,7 +5,6 @@
 #include <QUrl>
 #include <QWidget>
 
-#include <unistd.h>
 
 namespace {
 
@@ -25,7 +24,6 @@ bool equalNoCase(const std::string& a, const std::string& b)
 
 } // namespace
 
-TypedDragHeader::TypedDragHeader() : processId(static_cast<std::uint32_t>(getpid())) {}
 
 bool acceptsInput(const QWidget* widget)
 {

@@ -1,17 +1,14 @@
 #pragma once
 
+// TypedDragHeader, the first field of every typed drag payload.
+#include "vesklib/widgets/TypedDrag.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class QMimeData;
 class QWidget;
-
-// The first field of every typed drag payload: which process made it.
-struct TypedDragHeader {
-    TypedDragHeader();
-    std::uint32_t processId;
-};
 
 // False while a popup is open; otherwise true unless a modal widget is
 // active that is neither the widget nor holds it.

@@ -106,7 +106,7 @@ TEST(DropChecks, FileDropsNeedOneLocalFileOfAKnownExtension)
     QMimeData remote;
     remote.setUrls({QUrl(QStringLiteral("https://example.com/grid.lum"))});
     EXPECT_FALSE(acceptsFileDrop(&remote, &target, extensions, false));
-    EXPECT_EQ(TypedDragHeader().processId, static_cast<std::uint32_t>(getpid()));
+    EXPECT_EQ(TypedDragHeader::current().processId, static_cast<std::uint32_t>(getpid()));
 }
 
 TEST(DropChecks, AModalDialogBlocksInputOutsideIt)
