@@ -82,7 +82,7 @@ RootChunk* buildDemoScene(const DemoSceneOptions& options)
 
     MatChunk* const base = addMaterial(root, "grid_base", "groundbase");
     addTexture(root, base, "graphics|base.tga");
-    MatChunk* const specular = addMaterial(root, "grid_specular", "groundspecular");
+    MatChunk* const specular = addMaterial(root, "grid_specular", "groundsheen");
     MatChunk* detail = nullptr;
     // Spare materials keep the detail material at its fixed index.
     for (int i = 2; i < options.materialCount; ++i) {

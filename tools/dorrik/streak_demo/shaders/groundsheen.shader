@@ -1,6 +1,6 @@
-// The specular layer: adds the sheen carried per vertex.
+// The sheen layer: adds the sheen carried per vertex.
 interface() {
-    $name = groundspecular
+    $name = groundsheen
     $vertex = [sheen]
     $sheen = [3]
     $interpolators = [sheen_light]
