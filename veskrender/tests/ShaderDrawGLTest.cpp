@@ -31,22 +31,9 @@ class ShaderDrawGL : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        IDirect3D9* probe = Direct3DCreate9(D3D_SDK_VERSION);
-        if (!probe) {
+        if (!shadertest::presentCentrePixel(window, &presented)) {
             GTEST_SKIP() << "no OpenGL 4.5 context here";
         }
-        probe->Release();
-        d3d9::registerPresenter(
-            window,
-            [this](const d3d9::PresentedImage& image) {
-                const uint8_t* const centre = image.pixels + static_cast<size_t>(image.height / 2) * image.pitch +
-                                              static_cast<size_t>(image.width / 2) * 4;
-                std::memcpy(&presented, centre, 4);
-            },
-            [](int& width, int& height) {
-                width = 16;
-                height = 16;
-            });
         shadertest::prepareShaderFolder();
         initRenderSystem(window, &shadertest::makeInterpreter, {}, {});
         loadShaders({"shaders", "shaders|pair"});

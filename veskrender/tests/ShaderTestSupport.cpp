@@ -10,6 +10,9 @@
 #include "oss_factory.h"
 #include "win/oss_winfile.h"
 
+#include <d3d9platform.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -96,6 +99,26 @@ std::string readTextFile(const std::string& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+bool presentCentrePixel(HWND__* window, uint32_t* centre)
+{
+    IDirect3D9* probe = Direct3DCreate9(D3D_SDK_VERSION);
+    if (!probe)
+        return false;
+    probe->Release();
+    d3d9::registerPresenter(
+        window,
+        [centre](const d3d9::PresentedImage& image) {
+            const uint8_t* const pixel = image.pixels + static_cast<size_t>(image.height / 2) * image.pitch +
+                                         static_cast<size_t>(image.width / 2) * 4;
+            std::memcpy(centre, pixel, 4);
+        },
+        [](int& width, int& height) {
+            width = 16;
+            height = 16;
+        });
+    return true;
 }
 
 } // namespace shadertest

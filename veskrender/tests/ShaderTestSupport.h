@@ -2,10 +2,12 @@
 // scratch copy of testdata/shaders, and interpreters that run interface blocks.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 class Malvor;
+struct HWND__;
 
 namespace shadertest {
 
@@ -26,5 +28,9 @@ Malvor* makeInterpreter();
 void resetShaderSystem();
 
 std::string readTextFile(const std::string& path);
+
+// False when no OpenGL device can be made here. Otherwise frames presented
+// to the window are 16x16 and report their centre pixel into *centre.
+bool presentCentrePixel(HWND__* window, uint32_t* centre);
 
 } // namespace shadertest
