@@ -167,6 +167,11 @@ private:
     void uploadConstants(RegisterFile& file, GLuint binding);
     HRESULT drawArrays(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount);
     UINT instanceCount() const;
+    // Uploads the changed bytes that a draw reads (context current).
+    void uploadVertices(uint64_t firstVertex, uint64_t lastVertex);
+    void uploadIndexedDraw(INT baseVertexIndex, UINT startIndex, UINT indexCount, UINT indexSize);
+    bool verticesChanged() const;
+    UINT vertexExtent(UINT stream) const;
 
     HRESULT setConstants(RegisterFile& file, UINT first, UINT limit, const void* data, UINT registers, int kind);
     HRESULT getConstants(const RegisterFile& file, UINT first, UINT limit, void* data, UINT registers, int kind) const;

@@ -155,6 +155,34 @@ AttributeFormat attributeFormat(BYTE type)
     }
 }
 
+// Bytes an element of a vertex declaration reads.
+UINT elementBytes(BYTE type)
+{
+    switch (type) {
+    case D3DDECLTYPE_FLOAT1:
+    case D3DDECLTYPE_D3DCOLOR:
+    case D3DDECLTYPE_UBYTE4:
+    case D3DDECLTYPE_SHORT2:
+    case D3DDECLTYPE_UBYTE4N:
+    case D3DDECLTYPE_SHORT2N:
+    case D3DDECLTYPE_USHORT2N:
+    case D3DDECLTYPE_UDEC3:
+    case D3DDECLTYPE_DEC3N:
+    case D3DDECLTYPE_FLOAT16_2:
+        return 4;
+    case D3DDECLTYPE_FLOAT2:
+    case D3DDECLTYPE_SHORT4:
+    case D3DDECLTYPE_SHORT4N:
+    case D3DDECLTYPE_USHORT4N:
+    case D3DDECLTYPE_FLOAT16_4:
+        return 8;
+    case D3DDECLTYPE_FLOAT3:
+        return 12;
+    default:
+        return 16; // read as four floats
+    }
+}
+
 struct Primitive {
     GLenum mode;
     UINT vertices;
@@ -546,6 +574,80 @@ UINT GLDevice::instanceCount() const
     return 1;
 }
 
+UINT GLDevice::vertexExtent(UINT stream) const
+{
+    UINT extent = 0;
+    if (declaration_) {
+        for (const D3DVERTEXELEMENT9& e : declaration_->elements()) {
+            if (e.Stream == stream) {
+                extent = std::max<UINT>(extent, e.Offset + elementBytes(e.Type));
+            }
+        }
+    }
+    return extent;
+}
+
+bool GLDevice::verticesChanged() const
+{
+    return std::any_of(streams_.begin(), streams_.end(), [](const Stream& s) {
+        return s.buffer && static_cast<GLVertexBuffer*>(s.buffer)->storage().hasChanges();
+    });
+}
+
+// Per-vertex streams are read at vertices firstVertex..lastVertex,
+// per-instance streams at every instance.
+void GLDevice::uploadVertices(uint64_t firstVertex, uint64_t lastVertex)
+{
+    const uint64_t lastInstance = instanceCount() - 1;
+    for (UINT stream = 0; stream < D3DMAXSTREAMS; ++stream) {
+        const Stream& s = streams_[stream];
+        if (!s.buffer) {
+            continue;
+        }
+        BufferStorage& storage = static_cast<GLVertexBuffer*>(s.buffer)->storage();
+        const UINT extent = vertexExtent(stream);
+        if (!storage.hasChanges() || extent == 0) {
+            continue;
+        }
+        const bool perInstance = stream > 0 && (s.frequency & D3DSTREAMSOURCE_INSTANCEDATA);
+        const uint64_t first = perInstance ? 0 : firstVertex;
+        const uint64_t last = perInstance ? lastInstance : lastVertex;
+        storage.upload(s.offset + first * s.stride, s.offset + last * s.stride + extent);
+    }
+}
+
+// The vertices come from the indices themselves rather than from the
+// caller's vertex range, so a range given too small cannot leave stale data.
+void GLDevice::uploadIndexedDraw(INT baseVertexIndex, UINT startIndex, UINT indexCount, UINT indexSize)
+{
+    BufferStorage& indices = indices_->storage();
+    const uint64_t begin = uint64_t(startIndex) * indexSize;
+    indices.upload(begin, begin + uint64_t(indexCount) * indexSize);
+    if (!verticesChanged()) {
+        return;
+    }
+    uint32_t lowest = UINT32_MAX;
+    uint32_t highest = 0;
+    const uint8_t* data = indices.data() + begin;
+    for (UINT i = 0; i < indexCount; ++i) {
+        uint32_t index = 0;
+        if (indexSize == 4) {
+            std::memcpy(&index, data + 4 * size_t(i), 4);
+        } else {
+            uint16_t narrow = 0;
+            std::memcpy(&narrow, data + 2 * size_t(i), 2);
+            index = narrow;
+        }
+        lowest = std::min(lowest, index);
+        highest = std::max(highest, index);
+    }
+    const int64_t last = int64_t(baseVertexIndex) + highest;
+    if (indexCount == 0 || last < 0) {
+        return;
+    }
+    uploadVertices(uint64_t(std::max<int64_t>(0, int64_t(baseVertexIndex) + lowest)), uint64_t(last));
+}
+
 HRESULT GLDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount)
 {
     return drawArrays(type, startVertex, primitiveCount);
@@ -563,6 +665,7 @@ HRESULT GLDevice::drawArrays(D3DPRIMITIVETYPE type, UINT startVertex, UINT primi
     if (!prepareDraw()) {
         return D3DERR_INVALIDCALL;
     }
+    uploadVertices(startVertex, uint64_t(startVertex) + primitive.vertices - 1);
     glDrawArraysInstanced(primitive.mode, GLint(startVertex), GLsizei(primitive.vertices), GLsizei(instanceCount()));
     return D3D_OK;
 }
@@ -585,6 +688,7 @@ HRESULT GLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexInde
     if (!prepareDraw()) {
         return D3DERR_INVALIDCALL;
     }
+    uploadIndexedDraw(baseVertexIndex, startIndex, primitive.vertices, UINT(indexSize));
     glDrawElementsInstancedBaseVertex(primitive.mode, GLsizei(primitive.vertices),
                                       wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                       reinterpret_cast<const void*>(startIndex * indexSize), GLsizei(instanceCount()),
@@ -614,6 +718,7 @@ HRESULT GLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, co
     if (!prepareDraw()) {
         return D3DERR_INVALIDCALL;
     }
+    uploadVertices(0, primitive.vertices - 1); // the other streams
     glVertexArrayVertexBuffer(vertexArray_, 0, buffer, 0, GLsizei(vertexStride));
     glDrawArrays(primitive.mode, 0, GLsizei(primitive.vertices));
     glVertexArrayVertexBuffer(vertexArray_, 0, 0, 0, 0);

@@ -526,12 +526,27 @@ HRESULT BufferStorage::unlock()
     if (name_ == 0 || (lockFlags_ & D3DLOCK_READONLY) || lockSize_ == 0) {
         return D3D_OK;
     }
-    device_->makeCurrent();
     if (lockFlags_ & D3DLOCK_DISCARD) {
+        // Draws still queued keep the old contents; the new ones read
+        // nothing of it, so all of the memory copy is owed.
+        device_->makeCurrent();
         glInvalidateBufferData(name_);
+        dirty_.clear();
+        dirty_.add(0, memory_.size());
+        return D3D_OK;
     }
-    glNamedBufferSubData(name_, GLintptr(lockOffset_), GLsizeiptr(lockSize_), memory_.data() + lockOffset_);
+    dirty_.add(lockOffset_, uint64_t(lockOffset_) + lockSize_);
     return D3D_OK;
+}
+
+void BufferStorage::upload(uint64_t begin, uint64_t end)
+{
+    if (name_ == 0) {
+        return;
+    }
+    dirty_.take(begin, std::min<uint64_t>(end, memory_.size()), [this](uint64_t from, uint64_t to) {
+        glNamedBufferSubData(name_, GLintptr(from), GLsizeiptr(to - from), memory_.data() + from);
+    });
 }
 
 GLVertexBuffer::GLVertexBuffer(GLDevice* device, UINT size, DWORD usage, DWORD fvf, D3DPOOL pool)

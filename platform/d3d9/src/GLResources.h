@@ -1,6 +1,7 @@
 // Resources of the OpenGL back end.
 #pragma once
 
+#include "DirtyRanges.h"
 #include "FormatInfo.h"
 #include "ResourceDefaults.h"
 #include "d3d9.h"
@@ -178,6 +179,8 @@ private:
     UINT level_;
 };
 
+// A buffer's memory copy and its OpenGL buffer. Unlocking only notes what
+// changed; a draw uploads the changed bytes it reads.
 class BufferStorage {
 public:
     BufferStorage(GLDevice* device, UINT size, DWORD usage, D3DPOOL pool);
@@ -189,6 +192,9 @@ public:
     void freeGL();
     HRESULT lock(UINT offset, UINT size, void** data, DWORD flags);
     HRESULT unlock();
+    // Brings [begin, end) of the OpenGL buffer up to date; the context is current.
+    void upload(uint64_t begin, uint64_t end);
+    bool hasChanges() const { return !dirty_.empty(); }
     GLuint name() const { return name_; }
     UINT size() const { return static_cast<UINT>(memory_.size()); }
     DWORD usage() const { return usage_; }
@@ -201,6 +207,7 @@ private:
     D3DPOOL pool_;
     GLuint name_ = 0;
     std::vector<uint8_t> memory_;
+    DirtyRanges dirty_;
     bool locked_ = false;
     UINT lockOffset_ = 0;
     UINT lockSize_ = 0;
