@@ -1,4 +1,5 @@
 // The OpenGL device without programs, and the recording device.
+#include "TestDevice.h"
 #include "d3d9platform.h"
 #include "d3d9shaderblob.h"
 
@@ -10,34 +11,8 @@
 
 namespace {
 
-template <typename T>
-struct Ref {
-    T* p = nullptr;
-    ~Ref() { reset(); }
-    void reset()
-    {
-        if (p) {
-            p->Release();
-        }
-        p = nullptr;
-    }
-    T* operator->() const { return p; }
-    T** operator&() { return &p; }
-    operator T*() const { return p; }
-};
-
-D3DPRESENT_PARAMETERS parameters(UINT width, UINT height)
-{
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = width;
-    pp.BackBufferHeight = height;
-    pp.SwapEffect = D3DSWAPEFFECT_COPY;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    return pp;
-}
+using d3d9test::parameters;
+using d3d9test::Ref;
 
 class D3d9Device : public ::testing::Test {
 protected:
