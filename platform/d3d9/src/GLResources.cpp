@@ -527,8 +527,8 @@ HRESULT BufferStorage::unlock()
         return D3D_OK;
     }
     if (lockFlags_ & D3DLOCK_DISCARD) {
-        // Draws still queued keep the old contents; the new ones read
-        // nothing of it, so all of the memory copy is owed.
+        // Queued draws keep the old contents; what later draws read of the
+        // buffer comes again from the memory copy.
         device_->makeCurrent();
         glInvalidateBufferData(name_);
         dirty_.clear();
