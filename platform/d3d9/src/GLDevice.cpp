@@ -61,7 +61,12 @@ bool GLDevice::initialise(HWND window, D3DPRESENT_PARAMETERS* parameters)
 {
     makeCurrent();
     window_ = parameters->hDeviceWindow ? parameters->hDeviceWindow : window;
-    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    // Row 0 stays on top: the vertex programs turn y over themselves (the
+    // pixel-offset hook). With the origin at the lower left, OpenGL's
+    // tie-break for a pixel centre on an edge then covers the centre on a
+    // top or left edge and leaves it on a bottom or right one, as Direct3D
+    // does; with the upper-left origin it covers bottom edges instead.
+    glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     glCreateFramebuffers(1, &framebuffer_);
     glCreateVertexArrays(1, &vertexArray_);
     glCreateProgramPipelines(1, &pipeline_);

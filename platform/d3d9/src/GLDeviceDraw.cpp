@@ -356,8 +356,9 @@ void GLDevice::applyRenderStates()
         glDisable(GL_POLYGON_OFFSET_POINT);
     }
 
-    // Clockwise triangles are Direct3D's front faces.
-    glFrontFace(GL_CW);
+    // Clockwise triangles are Direct3D's front faces; the vertex programs'
+    // turn of y makes them counter-clockwise to OpenGL.
+    glFrontFace(GL_CCW);
     switch (rs[D3DRS_CULLMODE]) {
     case D3DCULL_CW:
         glEnable(GL_CULL_FACE);
@@ -480,7 +481,8 @@ void GLDevice::applyProgram()
         } else {
             glDisable(GL_PROGRAM_POINT_SIZE);
         }
-        // Direct3D samples pixels at integer positions, OpenGL at half-integers.
+        // Direct3D samples pixels at integer positions, OpenGL at half-integers:
+        // half a pixel right and down, y still pointing up here.
         if (vertex->hookLocation() >= 0 && viewport_.Width > 0 && viewport_.Height > 0) {
             glProgramUniform4f(vertex->program(), vertex->hookLocation(), 1.0f / float(viewport_.Width),
                                -1.0f / float(viewport_.Height), 0.0f, 0.0f);

@@ -331,8 +331,9 @@ private:
         }
     }
 
-    // The device's per-draw corrections: Direct3D's half-pixel offset in the
-    // vertex program, the alpha test in the pixel program.
+    // The device's per-draw corrections: Direct3D's half-pixel offset and the
+    // turn of y that keeps row 0 on top (the device's clip origin is the lower
+    // left) in the vertex program, the alpha test in the pixel program.
     std::string addDeviceHooks(const std::string& text) const
     {
         const size_t firstLine = text.find('\n');
@@ -344,7 +345,8 @@ private:
         std::string hook;
         if (profile_.vertex) {
             declaration = std::string("uniform vec4 ") + d3d9gl::kPixelOffsetUniform + ";\n";
-            hook = std::string("    gl_Position.xy += ") + d3d9gl::kPixelOffsetUniform + ".xy * gl_Position.w;\n";
+            hook = std::string("    gl_Position.xy += ") + d3d9gl::kPixelOffsetUniform + ".xy * gl_Position.w;\n" +
+                   "    gl_Position.y = -gl_Position.y;\n";
         } else if (hasColor0_) {
             declaration = std::string("uniform vec4 ") + d3d9gl::kAlphaTestUniform + ";\n";
             const std::string u = d3d9gl::kAlphaTestUniform;

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -68,19 +69,18 @@ TEST_F(DetailRenderGL, ConstantDetailComesOutUnchangedAndIsPreviewedInABlackFram
         {DetailRender::Realtime, "", 0xC87828, 0.02f},
         {DetailRender::Realtime, "", 0x3060A0, 0.0f},
     };
+    // A black frame one pixel wide around the copy at (16, 16) to (31, 31),
+    // the copy's first and last rows and columns included.
+    const std::pair<int, int> frame[] = {{15, 15}, {32, 15}, {15, 24}, {24, 32}, {32, 32}, {33, 33}, {40, 40}};
+    const std::pair<int, int> copy[] = {{16, 16}, {16, 24}, {24, 16}, {24, 24}, {31, 16}, {16, 31}, {31, 31}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.blurType << " mode '" << c.mode << "' amount " << c.amount);
         const RefCount<RootChunk> scene(makeDetailScene(layered(16, c.colour, 8), c.mode, 16.0f, 16.0f));
         ASSERT_TRUE(drawFrame(scene.get(), c.blurType, 0.7f, c.amount));
-        EXPECT_EQ(pixel(15, 15), 0x000000u);
-        EXPECT_EQ(pixel(32, 15), 0x000000u);
-        // The copy's first row and column are left out: the device layer
-        // does not cover pixel centres on a quad's top and left edges.
-        EXPECT_LE(channelDistance(pixel(18, 18), c.colour), 3) << std::hex << pixel(18, 18);
-        EXPECT_LE(channelDistance(pixel(24, 24), c.colour), 3) << std::hex << pixel(24, 24);
-        EXPECT_LE(channelDistance(pixel(31, 31), c.colour), 3) << std::hex << pixel(31, 31);
-        EXPECT_EQ(pixel(33, 33), 0x000000u);
-        EXPECT_EQ(pixel(40, 40), 0x000000u);
+        for (const auto& [x, y] : frame)
+            EXPECT_EQ(pixel(x, y), 0x000000u) << x << "," << y;
+        for (const auto& [x, y] : copy)
+            EXPECT_LE(channelDistance(pixel(x, y), c.colour), 3) << x << "," << y << ": " << std::hex << pixel(x, y);
     }
 }
 
