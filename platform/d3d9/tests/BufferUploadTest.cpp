@@ -76,7 +76,8 @@ protected:
             "layout(location = 1) in vec4 colour;\n"
             "layout(location = 0) out vec4 shade;\n"
             "out gl_PerVertex { vec4 gl_Position; };\n"
-            "void main() { gl_Position = vec4(position, 0.0, 1.0); shade = colour; }\n");
+            // y turned over here, as the compiler's hook does for HLSL programs.
+            "void main() { gl_Position = vec4(position.x, -position.y, 0.0, 1.0); shade = colour; }\n");
         const std::vector<DWORD> pixel = program(D3DPS_VERSION(2, 0), {},
                                                  "#version 450\n"
                                                  "layout(location = 0) in vec4 shade;\n"

@@ -1,6 +1,7 @@
 // Which pixels a screen-aligned quad covers on the OpenGL device, and which
 // texels a texel-for-pixel copy samples: Direct3D's pixel centres at whole
 // numbers and its top-left rule, read back from render targets.
+#include "TestDevice.h"
 #include "d3d9platform.h"
 #include "d3dx9.h"
 
@@ -14,24 +15,7 @@
 
 namespace {
 
-template <typename T>
-struct Ref {
-    T* p = nullptr;
-    Ref() = default;
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    ~Ref() { reset(); }
-    void reset()
-    {
-        if (p) {
-            p->Release();
-        }
-        p = nullptr;
-    }
-    T* operator->() const { return p; }
-    T** operator&() { return &p; }
-    operator T*() const { return p; }
-};
+using d3d9test::Ref;
 
 // Screen position in pixels (y down) to clip space by a row-vector matrix, as
 // the renderer's screen projection does.

@@ -9,6 +9,9 @@ namespace d3d9test {
 template <typename T>
 struct Ref {
     T* p = nullptr;
+    Ref() = default;
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
     ~Ref() { reset(); }
     void reset()
     {
