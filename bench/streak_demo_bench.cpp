@@ -8,6 +8,7 @@
 // and flush).
 
 #include "render/DemoRenderHost.h"
+#include "view/PresentedFrame.h"
 
 #include "veskrender/Camera.h"
 
@@ -32,6 +33,8 @@
 #include <clocale>
 #include <optional>
 
+#include <sys/resource.h>
+
 namespace {
 
 constexpr int frameWidth = 1024;
@@ -48,9 +51,7 @@ public:
         setFixedSize(frameWidth, frameHeight);
         d3d9::registerPresenter(
             handle,
-            [this](const d3d9::PresentedImage& image) {
-                m_frame = QImage(image.pixels, image.width, image.height, image.pitch, QImage::Format_RGB32).copy();
-            },
+            [this](const d3d9::PresentedImage& image) { copyPresentedFrame(image, m_frame); },
             [](int& w, int& h) {
                 w = frameWidth;
                 h = frameHeight;
@@ -115,6 +116,15 @@ BenchDemo& demo()
 
 using Clock = std::chrono::steady_clock;
 
+// User and system time of every thread of the process, the rasteriser's too.
+double processCpuMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 void runFrames(benchmark::State& state, bool emptyScene, int mode)
 {
     BenchDemo& d = demo();
@@ -130,6 +140,7 @@ void runFrames(benchmark::State& state, bool emptyScene, int mode)
     }
     Clock::duration device{};
     Clock::duration window{};
+    const double cpuBefore = processCpuMilliseconds();
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         d.host->drawFrame(root, d.camera, frameWidth, frameHeight);
@@ -139,11 +150,14 @@ void runFrames(benchmark::State& state, bool emptyScene, int mode)
         window += Clock::now() - drawn;
         device += drawn - start;
     }
+    const double cpu = processCpuMilliseconds() - cpuBefore;
     const double frames = static_cast<double>(state.iterations());
     using Milliseconds = std::chrono::duration<double, std::milli>;
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["device_ms"] = Milliseconds(device).count() / frames;
     state.counters["window_ms"] = Milliseconds(window).count() / frames;
+    // Divided by the cores: the frame time of an otherwise idle machine at best.
+    state.counters["all_threads_cpu_ms"] = cpu / frames;
 }
 
 void BM_PresentOnly(benchmark::State& state) { runFrames(state, true, DetailRender::NoBlur); }
