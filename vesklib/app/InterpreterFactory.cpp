@@ -27,9 +27,9 @@ std::unique_ptr<Malvor> frameworkInterpreter()
 
 namespace {
 
-InterpreterFactory& factory()
+AppInterpreterFactory& factory()
 {
-    static InterpreterFactory current = frameworkInterpreter;
+    static AppInterpreterFactory current = frameworkInterpreter;
     return current;
 }
 
@@ -37,7 +37,7 @@ InterpreterFactory& factory()
 
 std::unique_ptr<Malvor> createInterpreter() { return factory()(); }
 
-void setInterpreterFactory(InterpreterFactory replacement)
+void setAppInterpreterFactory(AppInterpreterFactory replacement)
 {
     factory() = replacement ? std::move(replacement) : frameworkInterpreter;
 }

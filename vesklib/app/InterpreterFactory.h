@@ -12,6 +12,6 @@ std::unique_ptr<Malvor> createInterpreter();
 // The framework's own interpreter, whatever factory is installed.
 std::unique_ptr<Malvor> frameworkInterpreter();
 
-using InterpreterFactory = std::function<std::unique_ptr<Malvor>()>;
+using AppInterpreterFactory = std::function<std::unique_ptr<Malvor>()>;
 // An empty factory restores the framework's own.
-void setInterpreterFactory(InterpreterFactory factory);
+void setAppInterpreterFactory(AppInterpreterFactory factory);

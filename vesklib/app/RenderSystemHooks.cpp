@@ -1,24 +1,37 @@
 #include "vesklib/app/RenderSystemHooks.h"
 
+#include "vesklib/app/InterpreterFactory.h"
 #include "vesklib/app/RendererHooks.h"
 #include "vesklib/app/VeskApp.h"
 #include "vesklib/output/AboutCommand.h"
 #include "vesklib/output/OutputTrapper.h"
+#include "vesklib/plugins/PluginRegistry.h"
 
 #include "malvor/Malvor.h"
 #include "veskrender/CapabilitiesPage.h"
 #include "veskrender/RenderSystem.h"
 #include "veskrender/render/Renderer.h"
+#include "veskrender/texture/VeskTexChunk.h"
 
 #include <QWidget>
 
 namespace {
 
-Malvor* newInterpreter()
-{
-    VeskApp* const application = app();
-    return application ? application->createInterpreter().release() : nullptr;
-}
+// The framework's texture-conversion plug-ins, as the renderer asks for them.
+class PluginTexconvertSource : public TexconvertPluginSource {
+public:
+    bool empty() const override { return pluginRegistry().texconvertPlugins.empty(); }
+    bool find(int32_t nameId, Malvor*& interpreter, StatementList*& program) const override
+    {
+        const auto& plugins = pluginRegistry().texconvertPlugins;
+        const auto found = plugins.find(nameId);
+        if (found == plugins.end())
+            return false;
+        interpreter = found->second.interpreter;
+        program = found->second.program;
+        return true;
+    }
+};
 
 void lockOutput(bool locked)
 {
@@ -34,7 +47,7 @@ void sceneRendered(FrameView& view, int argument)
 void initOnWindow(QWidget* window)
 {
     // The window's address serves as its opaque id for the device layer.
-    initRenderSystem(reinterpret_cast<HWND>(window), newInterpreter, lockOutput, sceneRendered);
+    initRenderSystem(reinterpret_cast<HWND>(window), newRenderInterpreter, lockOutput, sceneRendered);
     addAboutPage("d3d", [] { return QString::fromStdString(capabilitiesPage()); });
 }
 
@@ -48,8 +61,20 @@ std::vector<ViewParameterList> rendererViewParameters()
 
 } // namespace
 
+void installTexconvertPluginSource()
+{
+    static const PluginTexconvertSource source;
+    setTexconvertPluginSource(&source);
+}
+
+Malvor* newRenderInterpreter()
+{
+    return createInterpreter().release();
+}
+
 void installRenderSystemHooks()
 {
+    installTexconvertPluginSource();
     RendererHooks hooks;
     hooks.init = initOnWindow;
     hooks.shutdown = shutdownRenderSystem;

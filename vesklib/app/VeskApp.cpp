@@ -69,7 +69,7 @@ VeskApp::VeskApp(int& argc, char** argv) : QApplication(argc, argv), m_argc(argc
     std::setlocale(LC_NUMERIC, "C");
     setStyle(new VeskStyle);
     installFrameworkHooks();
-    setInterpreterFactory([] {
+    setAppInterpreterFactory([] {
         VeskApp* const application = app();
         return application ? application->createInterpreter() : frameworkInterpreter();
     });
@@ -77,7 +77,7 @@ VeskApp::VeskApp(int& argc, char** argv) : QApplication(argc, argv), m_argc(argc
 
 VeskApp::~VeskApp()
 {
-    setInterpreterFactory({});
+    setAppInterpreterFactory({});
 }
 
 std::unique_ptr<Malvor> VeskApp::createInterpreter()

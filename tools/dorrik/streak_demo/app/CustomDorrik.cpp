@@ -2,7 +2,6 @@
 
 #include "app/CustomDoc.h"
 #include "app/CustomMainWindow.h"
-#include "app/DemoInterpreter.h"
 #include "render/DetailRender.h"
 #include "view/LumView.h"
 
@@ -56,7 +55,6 @@ const char* const withdrawnCommands[] = {
 CustomDorrik::CustomDorrik(int& argc, char** argv) : DorrikApp(argc, argv)
 {
     installRenderSystemHooks();
-    installTexconvertPlugins();
     {
         const AppInfo info;
     }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <memory>
-
 class Malvor;
 
-// The framework's interpreter with every script command registered that the
-// demo's plug-ins and shader files use (images, textures and scenes too).
-std::unique_ptr<Malvor> createDemoInterpreter();
-// Hands the framework's texture-conversion plug-ins to the renderer.
-void installTexconvertPlugins();
+// The script command areas that the demo's Scrivance plug-ins and its
+// texture conversion use on top of the framework's own: scenes and images.
+void addDemoCommandAreas(Malvor& malvor);
+// Makes the framework's interpreter factory add them, for a program that
+// runs the demo's renderer without the demo's application (whose
+// interpreters carry every command area already).
+void installDemoInterpreterFactory();

@@ -27,10 +27,12 @@ class DemoData : public ::testing::Test {
 protected:
     void SetUp() override { ossInit(); }
 
-    // The scene as a file would give it back.
+    // The scene as a file would give it back. The file is the test's own:
+    // ctest runs the cases in parallel.
     RootChunk* savedAndLoaded(const DemoSceneOptions& options = {})
     {
-        const std::string path = ::testing::TempDir() + "demo_grid.lum";
+        const std::string path = ::testing::TempDir() + "demo_grid_" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".lum";
         EXPECT_TRUE(writeDemoScene(path, options));
         RootChunk* const root = loadLumFile(path.c_str());
         std::remove(path.c_str());

@@ -1,13 +1,8 @@
 #include "DemoRenderFixture.h"
 
-#include "app/DemoInterpreter.h"
 #include "render/DetailRender.h"
 
 #include "veskrender/Camera.h"
-#include "veskrender/RenderSystem.h"
-#include "veskrender/render/Renderer.h"
-#include "veskrender/shader/LoadShader.h"
-#include "veskrender/shader/ShaderCombo.h"
 
 #include "rserver/server.h"
 
@@ -21,7 +16,6 @@
 
 #include "Tallix/Vector/Vector4.h"
 
-#include "malvor/Malvor.h"
 #include "oss_factory.h"
 #include "win/oss_winfile.h"
 
@@ -74,11 +68,7 @@ void DemoRenderFixture::SetUp()
             width = viewSize;
             height = viewSize;
         });
-    initRenderSystem(
-        window, [] { return createDemoInterpreter().release(); }, {}, [this](FrameView&, int) { renderer.flush(); });
-    loadShaders({"shaders"});
-    addRenderer(&renderer);
-    viewParams = new AttrChunk;
+    host.emplace(window);
 
     // Stopping the server removes the tweak registry, so it runs for the
     // whole process.
@@ -95,9 +85,7 @@ void DemoRenderFixture::TearDown()
 {
     if (!window)
         return;
-    unloadShaders();
-    destroyShaderRegistries();
-    shutdownRenderSystem();
+    host.reset();
     d3d9::unregisterPresenter(window);
 }
 
@@ -131,30 +119,9 @@ RootChunk* DemoRenderFixture::makeDetailScene(const std::vector<Image*>& faces, 
 
 bool DemoRenderFixture::drawFrame(RootChunk* scene, int blurType, float direction, float amount)
 {
-    viewParams->setStringAttr(StringToken("blur_type"), StringToken(blurTypeChoices[blurType]), true);
-    viewParams->setNumberAttr(StringToken("blur_direction"), direction, true);
-    viewParams->setNumberAttr(StringToken("blur_amount"), amount, true);
-    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    FrameDesc desc;
-    desc.window = window;
-    desc.width = viewSize;
-    desc.height = viewSize;
-    desc.clearColor = black;
-    desc.clearDepth = 1.0f;
-    desc.clearStencil = 0;
-    if (!beginFrame(desc))
-        return false;
+    host->setBlur(blurType, direction, amount);
     LumCamera camera;
-    FrameView view;
-    view.root = scene;
-    view.camera = &camera;
-    view.documentRoot = scene;
-    view.viewParameterHandler = viewParams.get();
-    view.width = viewSize;
-    view.height = viewSize;
-    renderScene(view, 0, Tallix::cMatrix43::identity);
-    endFrame(window, viewSize, viewSize);
-    return presentedWidth == viewSize;
+    return host->drawFrame(scene, camera, viewSize, viewSize) && presentedWidth == viewSize;
 }
 
 uint32_t DemoRenderFixture::pixel(int x, int y) const

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "render/DetailRender.h"
+#include "render/DemoRenderHost.h"
 
-#include "scene/base/RefCount.h"
-#include "scene/model/AttrChunk.h"
 #include "scene/model/RootChunk.h"
 
 #include <d3d9.h>
@@ -11,13 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 class Image;
 
-// A render system on the headless device with the demo's shaders, one
-// DetailRender and the tweak server on a free port.
+// The demo's renderer on the headless device, its frames presented into
+// memory, and the tweak server on a free port.
 class DemoRenderFixture : public ::testing::Test {
 protected:
     static constexpr int viewSize = 420;
@@ -40,8 +39,7 @@ protected:
     int tweakPort = 0;
 
     HWND window = nullptr;
-    DetailRender renderer;
-    RefCount<AttrChunk> viewParams;
+    std::optional<DemoRenderHost> host;
     std::vector<uint8_t> presented;
     int presentedWidth = 0;
     int presentedHeight = 0;

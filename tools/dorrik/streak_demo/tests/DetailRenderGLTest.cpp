@@ -130,9 +130,9 @@ TEST_F(DetailRenderGL, MipBiasFollowsFadeAmountAndOtherModesClearIt)
 {
     const RefCount<RootChunk> scene(makeDetailScene({solidImage(16, 0x808080)}, "", 0.0f, 0.0f));
     ASSERT_TRUE(drawFrame(scene.get(), DetailRender::MipBias, 0.0f, 0.02f));
-    ASSERT_NE(renderer.detailTexture, nullptr);
+    ASSERT_NE(host->renderer.detailTexture, nullptr);
     const auto bias = [this] {
-        const SamplerStateSet& states = renderer.detailTexture->samplerStates;
+        const SamplerStateSet& states = host->renderer.detailTexture->samplerStates;
         const int index = states.find(D3DSAMP_MIPMAPLODBIAS);
         return index < 0 ? 0.0f : std::bit_cast<float>(static_cast<uint32_t>(states.entries[index].value));
     };
@@ -167,7 +167,7 @@ TEST_F(DetailRenderGL, ScenesWithoutTheDetailChainDrawUnblurred)
     for (RootChunk* scene : {few, boxless.get()}) {
         for (int mode = DetailRender::Lerp; mode <= DetailRender::NoBlur; ++mode) {
             ASSERT_TRUE(drawFrame(scene, mode, 0.3f, 0.02f));
-            EXPECT_EQ(renderer.detailTexture, nullptr);
+            EXPECT_EQ(host->renderer.detailTexture, nullptr);
             EXPECT_EQ(pixel(16, 16), 0x000000u);
         }
     }

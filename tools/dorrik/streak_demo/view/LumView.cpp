@@ -1,6 +1,7 @@
 #include "view/LumView.h"
 
 #include "view/MillisecondClock.h"
+#include "view/PresentedFrame.h"
 
 #include "vesklib/commands/ViewCommandHandler.h"
 
@@ -32,9 +33,7 @@ LumView::LumView(QWidget* parent, ActiveThing* owner, VeskDoc* document)
     setFocusPolicy(Qt::StrongFocus);
     d3d9::registerPresenter(
         m_window,
-        [this](const d3d9::PresentedImage& image) {
-            m_frame = QImage(image.pixels, image.width, image.height, image.pitch, QImage::Format_RGB32).copy();
-        },
+        [this](const d3d9::PresentedImage& image) { copyPresentedFrame(image, m_frame); },
         [this](int& w, int& h) {
             w = width();
             h = height();
