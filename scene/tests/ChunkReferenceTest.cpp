@@ -6,6 +6,8 @@
 #include "scene/chunks/GarbChunk.h"
 #include "scene/chunks/MatChunk.h"
 #include "scene/chunks/NodeChunk.h"
+#include "scene/chunks/TBoxChunk.h"
+#include "scene/chunks/TexChunk.h"
 #include "scene/chunks/VertChunk.h"
 #include "scene/lum/LumFile.h"
 #include "scene/model/ChunkVisitor.h"
@@ -137,6 +139,24 @@ TEST(SceneGarbMaterial, MaterialsLeftAloneKeepTheirWearers) {
     EXPECT_EQ(removed->material(), replacement.get());
     EXPECT_EQ(scene.garbs[1]->material(), nullptr);
     EXPECT_FALSE(scene.garbs[1]->materialId().empty());
+}
+
+TEST(SceneTextureBox, DeletedTextureStaysReadableThroughItsBoxes) {
+    RefCount<RootChunk> root(new RootChunk);
+    auto* const texture = new TexChunk;
+    texture->setFilename("grid.tga");
+    texture->idKid()->setIdText("2.2");
+    root->addKid(texture);
+    auto* const material = new MatChunk;
+    root->addKid(material);
+    auto* const box = new TBoxChunk;
+    box->setTexture(texture);
+    material->addKid(box);
+
+    root->removeKid(texture);
+    EXPECT_EQ(root->textures().count(), 0);
+    EXPECT_EQ(dumped(box).substr(0, 13), "Texture: 2.2\n");
+    EXPECT_EQ(box->texture()->filename(), "grid.tga");
 }
 
 }  // namespace
