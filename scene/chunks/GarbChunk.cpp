@@ -55,6 +55,10 @@ const GarbChannel* GarbChannelTable::find(StringToken name) const {
     return it != m_entries.end() && it->first == name.id() ? &it->second : nullptr;
 }
 
+GarbChunk::GarbChunk() = default;
+
+GarbChunk::~GarbChunk() { unlinkWearer(); }
+
 const char* GarbChunk::layoutHelp() const {
     return "material id : string\nlayer group : int\n\nrepeat until end of chunk {\n    channel name : string\n    "
            "data size    : int\n    channel data : vector3 [data size]\n}";
@@ -142,12 +146,45 @@ void GarbChunk::setParent(Chunk* parent) {
 
 void GarbChunk::setMaterial(MatChunk* material) {
     m_materialId.clear();
-    if (material == m_material)
+    if (material == m_material.get())
         return;
+    // The old material stays alive until the face's layout no longer lists it.
+    const RefCount<MatChunk> previous = m_material;
+    unlinkWearer();
     m_material = material;
+    linkWearer();
     ++m_changeCount;
     if (auto* const face = dynamic_cast<FaceChunk*>(m_parent))
         face->updateLayout();
+}
+
+void GarbChunk::materialLeft() {
+    std::string id = m_material->idText();
+    setMaterial(nullptr);
+    m_materialId = std::move(id);
+}
+
+void GarbChunk::linkWearer() {
+    if (!m_material)
+        return;
+    m_previousWearer = nullptr;
+    m_nextWearer = m_material->m_firstWearer;
+    if (m_nextWearer)
+        m_nextWearer->m_previousWearer = this;
+    m_material->m_firstWearer = this;
+}
+
+void GarbChunk::unlinkWearer() {
+    if (!m_material)
+        return;
+    if (m_previousWearer)
+        m_previousWearer->m_nextWearer = m_nextWearer;
+    else
+        m_material->m_firstWearer = m_nextWearer;
+    if (m_nextWearer)
+        m_nextWearer->m_previousWearer = m_previousWearer;
+    m_previousWearer = nullptr;
+    m_nextWearer = nullptr;
 }
 
 void GarbChunk::setMaterialId(std::string id) {

@@ -46,6 +46,9 @@ class GarbChunk : public Chunk {
 public:
     static constexpr int32_t chunkTag = ChunkTag::GARB;
 
+    GarbChunk();
+    ~GarbChunk() override;
+
     int32_t tag() const override { return chunkTag; }
     const char* layoutHelp() const override;
     const char* descriptionHelp() const override;
@@ -55,7 +58,8 @@ public:
     void resolve(RootChunk* root) override;
     void setParent(Chunk* parent) override;
 
-    MatChunk* material() const { return m_material; }
+    MatChunk* material() const { return m_material.get(); }
+    // Wears the material (holding a reference) and empties the material id.
     void setMaterial(MatChunk* material);
     const std::string& materialId() const { return m_materialId; }
     void setMaterialId(std::string id);
@@ -80,7 +84,17 @@ public:
     KidLinks<GarbChunk> kidLinks;
 
 private:
-    MatChunk* m_material = nullptr;
+    friend class MatChunk;
+
+    // The worn material left its tree: back to naming it by id.
+    void materialLeft();
+    void linkWearer();
+    void unlinkWearer();
+
+    RefCount<MatChunk> m_material;
+    // Neighbours among the wearers of the same material.
+    GarbChunk* m_previousWearer = nullptr;
+    GarbChunk* m_nextWearer = nullptr;
     std::string m_materialId;
     int32_t m_layerGroup = 0;
     int32_t m_layerIndex = -1;

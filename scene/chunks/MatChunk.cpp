@@ -1,5 +1,6 @@
 #include "scene/chunks/MatChunk.h"
 
+#include "scene/chunks/GarbChunk.h"
 #include "scene/model/IdSlot.h"
 #include "scene/chunks/TBoxChunk.h"
 
@@ -72,6 +73,13 @@ void* MatChunk::kidList(int32_t tag) {
     if (tag == ChunkTag::ID)
         return &m_id;
     return nullptr;
+}
+
+void MatChunk::setParent(Chunk* parent) {
+    if (m_parent && parent != m_parent)
+        while (GarbChunk* const wearer = m_firstWearer)
+            wearer->materialLeft();
+    TokenizedChunk::setParent(parent);
 }
 
 IdChunk* MatChunk::idKid() { return obtainIdKid(this, m_id); }

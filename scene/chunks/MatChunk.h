@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class GarbChunk;
 class IdChunk;
 class TBoxChunk;
 
@@ -30,6 +31,8 @@ public:
     void removeKid(Chunk* kid) override;
     void getKids(ChunkVector& kids) const override;
     void* kidList(int32_t tag) override;
+    // Leaving its parent, the material is taken off every garb that wears it.
+    void setParent(Chunk* parent) override;
 
     const std::vector<RefCount<TBoxChunk>>& textureBoxes() const { return m_tboxes; }
     IdChunk* idKid();
@@ -40,6 +43,10 @@ public:
     KidLinks<MatChunk> kidLinks;
 
 private:
+    friend class GarbChunk;
+
     std::vector<RefCount<TBoxChunk>> m_tboxes;
+    // The garbs wearing this material, linked through their wearer links.
+    GarbChunk* m_firstWearer = nullptr;
     KidSlot<IdChunk> m_id;
 };

@@ -6,6 +6,9 @@
 #include "scene/model/RootChunk.h"
 #include "scene/chunks/TexChunk.h"
 
+TBoxChunk::TBoxChunk() = default;
+TBoxChunk::~TBoxChunk() = default;
+
 const char* TBoxChunk::layoutHelp() const {
     return "texture id : string\nx min : float\ny min : float\nx max : float\ny max : float";
 }

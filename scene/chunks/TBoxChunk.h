@@ -11,6 +11,9 @@ class TBoxChunk : public Chunk {
 public:
     static constexpr int32_t chunkTag = ChunkTag::TBOX;
 
+    TBoxChunk();
+    ~TBoxChunk() override;
+
     int32_t tag() const override { return chunkTag; }
     const char* layoutHelp() const override;
     const char* descriptionHelp() const override;
@@ -19,8 +22,8 @@ public:
     void save(SmartSaver& saver) override;
     void resolve(RootChunk* root) override;
 
-    TexChunk* texture() const { return m_texture; }
-    // Sets the texture and empties the stored id.
+    TexChunk* texture() const { return m_texture.get(); }
+    // Sets the texture (holding a reference) and empties the stored id.
     void setTexture(TexChunk* texture);
     const std::string& textureId() const { return m_textureId; }
     void setTextureId(std::string id);
@@ -36,6 +39,6 @@ public:
     float yMax = 1.0f;
 
 private:
-    TexChunk* m_texture = nullptr;
+    RefCount<TexChunk> m_texture;
     std::string m_textureId;
 };

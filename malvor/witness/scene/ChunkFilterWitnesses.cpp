@@ -30,6 +30,13 @@ void forEachVisibleGarb(RootChunk* root, Handler&& handler) {
     visitChunks<GarbChunk>(root, handler, visibleChunks());
 }
 
+// The record of a filter command: category "filter", entry name equal to
+// the keyword, undoable.
+template <class F>
+WitnessInfo filterInfo(Malvor& owner, const char* keyword, const char* description) {
+    return sceneInfo<F>(owner, keyword, description, "filter", keyword, true);
+}
+
 enum class AlphaKind { Full, Zero, Fractional };
 
 AlphaState nextState(AlphaState state, AlphaKind kind) {
@@ -132,10 +139,9 @@ void FilterMatByTexWitness::filter(RootChunk* root) {
 }
 
 WitnessInfo FilterMatByTexWitness::makeInfo(Malvor& owner) {
-    return sceneInfo<FilterMatByTexWitness>(
+    return filterInfo<FilterMatByTexWitness>(
         owner, "FilterMatByTex",
-        "Filters material chunks, hiding any for which the associated textures are also hidden", "filter",
-        "FilterMatByTex", true);
+        "Filters material chunks, hiding any for which the associated textures are also hidden");
 }
 
 void FilterMatByTexWitness::invoke(Malvor& owner, std::unique_ptr<Witness>& slot, const lumVariable& lum, bool all,
@@ -165,15 +171,13 @@ void FilterTexByMatWitness::filter(RootChunk* root) {
 }
 
 WitnessInfo FilterTexByMatWitness::makeInfo(Malvor& owner) {
-    return sceneInfo<FilterTexByMatWitness>(
+    return filterInfo<FilterTexByMatWitness>(
         owner, "FilterTexByMat",
-        "Filters texture chunks, hiding any for which the associated materials are also hidden", "filter",
-        "FilterTexByMat", true);
+        "Filters texture chunks, hiding any for which the associated materials are also hidden");
 }
 
 void FilterTexByMatWitness::invoke(Malvor& owner, std::unique_ptr<Witness>& slot, const lumVariable& lum) {
-    invokeFilter<FilterTexByMatWitness>(owner, slot,
-                                        [&](FilterTexByMatWitness& filter) { filter.m_lum.assign(lum); });
+    invokeOnLum<FilterTexByMatWitness>(owner, slot, lum);
 }
 
 // ---- FilterGarbByMat
@@ -192,15 +196,12 @@ void FilterGarbByMatWitness::filter(RootChunk* root) {
 }
 
 WitnessInfo FilterGarbByMatWitness::makeInfo(Malvor& owner) {
-    return sceneInfo<FilterGarbByMatWitness>(
-        owner, "FilterGarbByMat",
-        "Filters garb chunks, hiding any for which the associated materials are also hidden", "filter",
-        "FilterGarbByMat", true);
+    return filterInfo<FilterGarbByMatWitness>(
+        owner, "FilterGarbByMat", "Filters garb chunks, hiding any for which the associated materials are also hidden");
 }
 
 void FilterGarbByMatWitness::invoke(Malvor& owner, std::unique_ptr<Witness>& slot, const lumVariable& lum) {
-    invokeFilter<FilterGarbByMatWitness>(owner, slot,
-                                         [&](FilterGarbByMatWitness& filter) { filter.m_lum.assign(lum); });
+    invokeOnLum<FilterGarbByMatWitness>(owner, slot, lum);
 }
 
 // ---- FilterGarbChannels
@@ -222,9 +223,8 @@ void FilterGarbChannelsWitness::filter(RootChunk* root) {
 }
 
 WitnessInfo FilterGarbChannelsWitness::makeInfo(Malvor& owner) {
-    return sceneInfo<FilterGarbChannelsWitness>(
-        owner, "FilterGarbChannels", "Filters garb chunks, removing unwanted texturing or gourauding channels",
-        "filter", "FilterGarbChannels", true);
+    return filterInfo<FilterGarbChannelsWitness>(
+        owner, "FilterGarbChannels", "Filters garb chunks, removing unwanted texturing or gourauding channels");
 }
 
 void FilterGarbChannelsWitness::invoke(Malvor& owner, std::unique_ptr<Witness>& slot, const lumVariable& lum,
@@ -265,9 +265,8 @@ void FilterTexByAlphaWitness::filter(RootChunk* root) {
 }
 
 WitnessInfo FilterTexByAlphaWitness::makeInfo(Malvor& owner) {
-    return sceneInfo<FilterTexByAlphaWitness>(
-        owner, "FilterTexByAlpha", "Filters texture chunks, based on whether the texture contains alpha data or not",
-        "filter", "FilterTexByAlpha", true);
+    return filterInfo<FilterTexByAlphaWitness>(
+        owner, "FilterTexByAlpha", "Filters texture chunks, based on whether the texture contains alpha data or not");
 }
 
 void FilterTexByAlphaWitness::invoke(Malvor& owner, std::unique_ptr<Witness>& slot, const lumVariable& lum,
@@ -311,9 +310,8 @@ void FilterTexByTypeWitness::filter(RootChunk* root) {
 }
 
 WitnessInfo FilterTexByTypeWitness::makeInfo(Malvor& owner) {
-    return sceneInfo<FilterTexByTypeWitness>(owner, "FilterTexByType",
-                                             "Filters texture chunks according to the Pixelgrove image format",
-                                             "filter", "FilterTexByType", true);
+    return filterInfo<FilterTexByTypeWitness>(owner, "FilterTexByType",
+                                              "Filters texture chunks according to the Pixelgrove image format");
 }
 
 void FilterTexByTypeWitness::invoke(Malvor& owner, std::unique_ptr<Witness>& slot, const lumVariable& lum,

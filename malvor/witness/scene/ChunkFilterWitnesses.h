@@ -25,6 +25,12 @@ protected:
     void applyFilter() override;
     virtual void filter(RootChunk* root) = 0;
 
+    // The direct call of a filter whose one parameter is the LUM file.
+    template <class F>
+    static void invokeOnLum(Malvor& owner, std::unique_ptr<Witness>& slot, const lumVariable& lum) {
+        invokeFilter<F>(owner, slot, [&](LumFilter& filter) { filter.m_lum.assign(lum); });
+    }
+
     TypedParameter<lumVariable> m_lum{"lum", "The LUM file to filter"};
 };
 

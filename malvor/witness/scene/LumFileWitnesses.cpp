@@ -134,12 +134,10 @@ WitnessInfo ForeachChunkWitness::makeInfo(Malvor& owner) {
         "lum");
 }
 
-// ---- GetNum
+// ---- GetNum and GetString
 
-GetNumWitness::GetNumWitness(Malvor& owner) : ChunkAttributeWitness(owner, attributeReadHelp) {}
-
-void GetNumWitness::work() {
-    m_result.value = 0.0f;
+void ChunkAttributeReader::readTheOneChunk(const char* keyword,
+                                           const std::function<void(Chunk*, StringToken)>& read) {
     m_count = 0;
     RootChunk* const root = sceneOf(m_lum);
     if (!root)
@@ -147,36 +145,33 @@ void GetNumWitness::work() {
     const StringToken attribute(m_var.value);
     ChunkVisitType type(m_type.value);
     chunkVisitor(root, [&](Chunk* chunk) {
-        m_result.value = chunk->getNumberAttr(attribute);
+        read(chunk, attribute);
         ++m_count;
     }, type, visibleChunks());
     type.check();
     if (m_count != 1)
-        error("GetNum saw %d %s chunks", m_count, m_type.value.c_str());
+        error("%s saw %d %s chunks", keyword, m_count, m_type.value.c_str());
+}
+
+GetNumWitness::GetNumWitness(Malvor& owner) : ChunkAttributeReader(owner, attributeReadHelp) {}
+
+void GetNumWitness::work() {
+    m_result.value = 0.0f;
+    readTheOneChunk("GetNum", [this](Chunk* chunk, StringToken attribute) {
+        m_result.value = chunk->getNumberAttr(attribute);
+    });
 }
 
 WitnessInfo GetNumWitness::makeInfo(Malvor& owner) {
     return sceneInfo<GetNumWitness>(owner, "GetNum", "Reads numeric chunk attributes", "lum");
 }
 
-// ---- GetString
-
-GetStringWitness::GetStringWitness(Malvor& owner) : ChunkAttributeWitness(owner, attributeReadHelp) {}
+GetStringWitness::GetStringWitness(Malvor& owner) : ChunkAttributeReader(owner, attributeReadHelp) {}
 
 void GetStringWitness::work() {
-    m_count = 0;
-    RootChunk* const root = sceneOf(m_lum);
-    if (!root)
-        return;
-    const StringToken attribute(m_var.value);
-    ChunkVisitType type(m_type.value);
-    chunkVisitor(root, [&](Chunk* chunk) {
+    readTheOneChunk("GetString", [this](Chunk* chunk, StringToken attribute) {
         m_result.value = chunk->getStringAttr(attribute).text();
-        ++m_count;
-    }, type, visibleChunks());
-    type.check();
-    if (m_count != 1)
-        error("GetString saw %d %s chunks", m_count, m_type.value.c_str());
+    });
 }
 
 WitnessInfo GetStringWitness::makeInfo(Malvor& owner) {

@@ -4,6 +4,7 @@
 
 #include "scene/base/RefCount.h"
 
+#include <functional>
 #include <vector>
 
 class Chunk;
@@ -49,8 +50,20 @@ private:
     std::vector<RefCount<Chunk>> m_chunks;
 };
 
+// What "GetNum" and "GetString" share: the attribute read from the one
+// visible chunk of a type.
+class ChunkAttributeReader : public ChunkAttributeWitness {
+protected:
+    using ChunkAttributeWitness::ChunkAttributeWitness;
+
+    // Calls `read` with each visible chunk of the type and the attribute
+    // named by the third parameter; any count but one is the error
+    // "<keyword> saw %d %s chunks".
+    void readTheOneChunk(const char* keyword, const std::function<void(Chunk*, StringToken)>& read);
+};
+
 // "GetNum": a number attribute of the one visible chunk of a type.
-class GetNumWitness : public ChunkAttributeWitness {
+class GetNumWitness : public ChunkAttributeReader {
 public:
     explicit GetNumWitness(Malvor& owner);
     const char* name() const override { return "GetNum"; }
@@ -65,7 +78,7 @@ private:
 };
 
 // "GetString": a string attribute of the one visible chunk of a type.
-class GetStringWitness : public ChunkAttributeWitness {
+class GetStringWitness : public ChunkAttributeReader {
 public:
     explicit GetStringWitness(Malvor& owner);
     const char* name() const override { return "GetString"; }

@@ -48,57 +48,47 @@ WitnessInfo SaveLUMWitness::makeInfo(Malvor& owner) {
     return sceneInfo<SaveLUMWitness>(owner, "SaveLUM", "Saves the given LUM file to the given filename", "lum");
 }
 
-// ---- SetNum
+// ---- SetNum and SetString
 
-SetNumWitness::SetNumWitness(Malvor& owner) : ChunkAttributeWitness(owner, attributeWriteHelp) {
-    addParameter(m_value);
-}
-
-void SetNumWitness::apply() {
+void ChunkAttributeSetter::setOnVisibleChunks(const char* keyword, const std::function<void(Chunk*)>& set) {
     m_attribute = StringToken(m_var.value);
     m_count = 0;
     RootChunk* const root = sceneOf(m_lum);
     if (!root)
         return;
     ChunkVisitType type(m_type.value);
-    chunkVisitor(root, [this](Chunk* chunk) {
-        chunk->setNumberAttr(m_attribute, m_value.value, true);
+    chunkVisitor(root, [&](Chunk* chunk) {
+        set(chunk);
         ++m_count;
     }, type, visibleChunks());
     if (!type.check()) {
-        error("Invalid SetNum chunk type");
+        error("Invalid %s chunk type", keyword);
         return;
     }
     printVerbose("set %d %s attribute%s", m_count, m_type.value.c_str(), pluralEnding(m_count));
+}
+
+SetNumWitness::SetNumWitness(Malvor& owner) : ChunkAttributeSetter(owner, attributeWriteHelp) {
+    addParameter(m_value);
+}
+
+void SetNumWitness::apply() {
+    setOnVisibleChunks("SetNum", [this](Chunk* chunk) { chunk->setNumberAttr(m_attribute, m_value.value, true); });
 }
 
 WitnessInfo SetNumWitness::makeInfo(Malvor& owner) {
     return sceneInfo<SetNumWitness>(owner, "SetNum", "Modifies numeric chunk attributes", "lum");
 }
 
-// ---- SetString
-
-SetStringWitness::SetStringWitness(Malvor& owner) : ChunkAttributeWitness(owner, attributeWriteHelp) {
+SetStringWitness::SetStringWitness(Malvor& owner) : ChunkAttributeSetter(owner, attributeWriteHelp) {
     addParameter(m_value);
 }
 
 void SetStringWitness::apply() {
+    // Tokens are numbered as they are made: the name comes first.
     m_attribute = StringToken(m_var.value);
     m_valueToken = StringToken(m_value.value);
-    m_count = 0;
-    RootChunk* const root = sceneOf(m_lum);
-    if (!root)
-        return;
-    ChunkVisitType type(m_type.value);
-    chunkVisitor(root, [this](Chunk* chunk) {
-        chunk->setStringAttr(m_attribute, m_valueToken, true);
-        ++m_count;
-    }, type, visibleChunks());
-    if (!type.check()) {
-        error("Invalid SetString chunk type");
-        return;
-    }
-    printVerbose("set %d %s attribute%s", m_count, m_type.value.c_str(), pluralEnding(m_count));
+    setOnVisibleChunks("SetString", [this](Chunk* chunk) { chunk->setStringAttr(m_attribute, m_valueToken, true); });
 }
 
 WitnessInfo SetStringWitness::makeInfo(Malvor& owner) {

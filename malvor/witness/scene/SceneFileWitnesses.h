@@ -2,6 +2,8 @@
 
 #include "malvor/witness/scene/SceneWitness.h"
 
+#include <functional>
+
 // "LoadOVM": imports a legacy OVM model as a LUM file.
 class LoadOVMWitness : public SceneLoadWitness {
 public:
@@ -35,8 +37,22 @@ private:
     TypedParameter<stringVariable> m_filename{"filename", "The filename to save the file to"};
 };
 
+// What "SetNum" and "SetString" share: the attribute written to every
+// visible chunk of a type, counted and reported.
+class ChunkAttributeSetter : public ChunkAttributeWitness {
+protected:
+    using ChunkAttributeWitness::ChunkAttributeWitness;
+
+    // Calls `set` on each visible chunk of the type, with m_attribute named by
+    // the third parameter; an unknown type is the error "Invalid <keyword>
+    // chunk type".
+    void setOnVisibleChunks(const char* keyword, const std::function<void(Chunk*)>& set);
+
+    StringToken m_attribute;
+};
+
 // "SetNum": sets a number attribute on every visible chunk of a type.
-class SetNumWitness : public ChunkAttributeWitness {
+class SetNumWitness : public ChunkAttributeSetter {
 public:
     explicit SetNumWitness(Malvor& owner);
     const char* name() const override { return "SetNum"; }
@@ -49,11 +65,10 @@ private:
     void apply();
 
     TypedParameter<TypedVariable<float>> m_value{"value", "Value to set it to"};
-    StringToken m_attribute;
 };
 
 // "SetString": sets a string attribute on every visible chunk of a type.
-class SetStringWitness : public ChunkAttributeWitness {
+class SetStringWitness : public ChunkAttributeSetter {
 public:
     explicit SetStringWitness(Malvor& owner);
     const char* name() const override { return "SetString"; }
@@ -66,7 +81,6 @@ private:
     void apply();
 
     TypedParameter<stringVariable> m_value{"value", "Value to set it to"};
-    StringToken m_attribute;
     StringToken m_valueToken;
 };
 

@@ -57,6 +57,35 @@ TEST(SceneLumScripts, DeleteChunksReportsItsCount) {
     }
 }
 
+TEST(SceneLumScripts, DeletingAWornMaterialLeavesItsGarbsNamingIt) {
+    TempDir dir;
+    RefCount<RootChunk> root = materialScene();
+    MatChunk* const worn = root->materials().first();
+    const std::string id = worn->idText();
+    NodeChunk* const node = meshNode("n1", square(0));
+    root->addKid(node);
+    auto* const garb = new GarbChunk;
+    garb->setMaterial(worn);
+    node->faces().first()->addKid(garb);
+    const std::string lum = save(dir, root, "worn.lum");
+    const std::string out = dir.path + "/left.lum";
+    const Outcome outcome = runMalvor(dir, {
+        "$lum = LoadLUM(\"" + lum + "\")",
+        "Filter($lum, MAT, \"name=m1\") { DeleteChunks($lum, MAT) }",
+        "DumpLUM($lum, chunks=[FACE, GARB], recurse=[NODE], tess=true)",
+        "SaveLUM($lum, \"" + out + "\")",
+    });
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_TRUE(shows(outcome, "Material id: " + id + "\n")) << outcome.output;
+    const RefCount<RootChunk> saved = load(out);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->materials().count(), 2);
+    const GarbChunk* const kept = saved->nodes().first()->faces().first()->garbs().first();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->material(), nullptr);
+    EXPECT_EQ(kept->materialId(), id);
+}
+
 TEST(SceneLumScripts, ForEachChunkShowsOneChunkPerPass) {
     TempDir dir;
     const std::string lum = save(dir, nodeScene(), "nodes.lum");
