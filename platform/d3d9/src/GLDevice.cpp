@@ -365,7 +365,8 @@ HRESULT GLDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND des
         return D3D_OK;
     }
     makeCurrent();
-    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+    std::vector<uint8_t>& pixels = presentPixels_;
+    pixels.resize(static_cast<size_t>(w) * h * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glGetTextureSubImage(backBuffer_->storage().name(), 0, source.left, source.top, 0, w, h, 1, GL_BGRA,

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace d3d9gl {
 
@@ -125,6 +126,9 @@ public:
     HRESULT GetPixelShaderConstantB(UINT startRegister, BOOL* data, UINT count) override;
 
 private:
+    // Kept between presents so a steady frame size allocates nothing.
+    std::vector<uint8_t> presentPixels_;
+
     struct Stream {
         IDirect3DVertexBuffer9* buffer = nullptr;
         UINT offset = 0;
