@@ -6,6 +6,8 @@
 
 #include "Tallix/Matrix/Matrix44.h"
 
+#include <cstddef>
+#include <span>
 #include <vector>
 
 class ShaderCombo;
@@ -44,6 +46,29 @@ public:
     int trianglesDrawn = 0;
     // One entry per node being walked: true when it was culled.
     std::vector<bool> culledStack;
+
+private:
+    // The faces of a run of queued items, gathered before they are drawn.
+    struct FaceWindow {
+        static constexpr size_t itemCapacity = 16;
+
+        void gather(RenderItem* const* items, size_t count);
+        std::span<FaceChunk* const> facesOf(size_t item) const { return faces[item]; }
+
+        // Kept from frame to frame, so that steady frames allocate nothing.
+        std::vector<FaceChunk*> faces[itemCapacity];
+    };
+
+    // What one drawQueue carries from item to item.
+    struct DrawPass {
+        const RenderStateRecord* lastRecord = nullptr;
+        const Tallix::cMatrix43* lastTransform = nullptr;
+        Tallix::cMatrix44 clip = Tallix::cMatrix44::identity;
+    };
+
+    void drawItemFaces(RenderItem* item, std::span<FaceChunk* const> faces, DrawPass& pass);
+
+    FaceWindow faceWindow;
 };
 
 // True when every corner of the box lies outside one and the same plane of

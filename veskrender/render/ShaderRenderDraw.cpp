@@ -10,6 +10,7 @@
 #include "scene/chunks/FaceChunk.h"
 #include "scene/chunks/GarbChunk.h"
 #include "scene/mesh/TessCache.h"
+#include "scene/model/GroupedKidList.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,7 +30,51 @@ GarbChunk* garbOfLayer(const FaceChunk* face, const ShaderInput& input)
     return nullptr;
 }
 
+// Faces ahead of the one drawn whose vertex image and triangles are asked for.
+constexpr size_t meshPrefetchDistance = 4;
+
+void prefetchMesh(const TessCache& cache)
+{
+    __builtin_prefetch(cache.vertexImage.data());
+    __builtin_prefetch(cache.triangles.data());
+}
+
+// The lines of a face that a draw reads: its group link and the first
+// fields of its tessellation cache.
+void prefetchFaceHead(const FaceChunk* face)
+{
+    const auto* const begin = reinterpret_cast<const char*>(&face->groupNext);
+    const auto* const end = reinterpret_cast<const char*>(&face->rawTessCache().vertexImage + 1);
+    for (const char* line = begin; line < end; line += 64)
+        __builtin_prefetch(line);
+    __builtin_prefetch(end - 1);
+}
+
 }  // namespace
+
+void ShaderRender::FaceWindow::gather(RenderItem* const* items, size_t count)
+{
+    // The face lists are walked side by side, one face of each per round, so
+    // that the cache misses of different items overlap instead of queuing
+    // one behind the other.
+    FaceChunk* cursors[itemCapacity];
+    for (size_t i = 0; i < count; ++i) {
+        faces[i].clear();
+        cursors[i] = items[i]->faces;
+    }
+    for (bool more = true; more;) {
+        more = false;
+        for (size_t i = 0; i < count; ++i) {
+            FaceChunk* const face = cursors[i];
+            if (!face)
+                continue;
+            prefetchFaceHead(face);
+            faces[i].push_back(face);
+            cursors[i] = GroupedKidList<FaceChunk>::nextInGroup(face);
+            more = true;
+        }
+    }
+}
 
 void ShaderRender::flush()
 {
@@ -56,28 +101,36 @@ ShaderRender::ItemSetup ShaderRender::setupItem(RenderItem* item, const RenderSt
 void ShaderRender::drawQueue()
 {
     std::sort(queue.begin(), queue.end(), compareRenderItems);
-    const RenderStateRecord* lastRecord = nullptr;
-    const Tallix::cMatrix43* lastTransform = nullptr;
-    Tallix::cMatrix44 clip = Tallix::cMatrix44::identity;
-    for (RenderItem* item : queue) {
-        const bool newTransform =
-            !lastTransform || std::memcmp(lastTransform, item->transform, sizeof(Tallix::cMatrix43)) != 0;
-        if (newTransform) {
-            worldStack.setTop(widenMatrix(*item->transform));
-            clip = worldStack.top() * viewStack.top() * projectionStack.top();
-            lastTransform = item->transform;
-        }
-        const ItemSetup setup = setupItem(item, lastRecord);
-        if (!setup.combo || !setup.inputs)
+    DrawPass pass;
+    for (size_t first = 0; first < queue.size(); first += FaceWindow::itemCapacity) {
+        const size_t count = std::min(queue.size() - first, size_t(FaceWindow::itemCapacity));
+        faceWindow.gather(queue.data() + first, count);
+        for (size_t i = 0; i < count; ++i)
+            drawItemFaces(queue[first + i], faceWindow.facesOf(i), pass);
+    }
+}
+
+void ShaderRender::drawItemFaces(RenderItem* item, std::span<FaceChunk* const> faces, DrawPass& pass)
+{
+    if (!pass.lastTransform || std::memcmp(pass.lastTransform, item->transform, sizeof(Tallix::cMatrix43)) != 0) {
+        worldStack.setTop(widenMatrix(*item->transform));
+        pass.clip = worldStack.top() * viewStack.top() * projectionStack.top();
+        pass.lastTransform = item->transform;
+    }
+    const ItemSetup setup = setupItem(item, pass.lastRecord);
+    if (!setup.combo || !setup.inputs)
+        return;
+    const int vertexSize = setup.combo->streamFormat ? setup.combo->streamFormat->vertexSize : 0;
+    const bool cullsFaces = setup.combo->cullsFaces();
+    for (size_t i = 0; i < faces.size(); ++i) {
+        if (i + meshPrefetchDistance < faces.size())
+            prefetchMesh(faces[i + meshPrefetchDistance]->rawTessCache());
+        FaceChunk* const face = faces[i];
+        TessCache& cache = face->rawTessCache();
+        cache.update(*face);
+        if (cullsFaces && outsideViewVolume(&cache.boundsMin.x, &cache.boundsMax.x, pass.clip))
             continue;
-        const int vertexSize = setup.combo->streamFormat ? setup.combo->streamFormat->vertexSize : 0;
-        for (FaceChunk* face = item->faces; face; face = nextFaceOfItem(face)) {
-            TessCache& cache = face->rawTessCache();
-            cache.update(*face);
-            if (setup.combo->cullsFaces() && outsideViewVolume(&cache.boundsMin.x, &cache.boundsMax.x, clip))
-                continue;
-            emitMesh(face, cache, setup.combo, *setup.inputs, vertexSize);
-        }
+        emitMesh(face, cache, setup.combo, *setup.inputs, vertexSize);
     }
 }
 
