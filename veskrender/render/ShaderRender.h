@@ -7,6 +7,7 @@
 #include "Tallix/Matrix/Matrix44.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -52,9 +53,13 @@ private:
     struct FaceWindow {
         static constexpr size_t itemCapacity = 16;
 
+        // Also asks for the lines of each face that drawing reads first.
         void gather(RenderItem* const* items, size_t count);
+        // Asks for the vertex images and triangles of the gathered faces.
+        void prefetchMeshes() const;
         std::span<FaceChunk* const> facesOf(size_t item) const { return faces[item]; }
 
+        size_t itemCount = 0;
         // Kept from frame to frame, so that steady frames allocate nothing.
         std::vector<FaceChunk*> faces[itemCapacity];
     };
@@ -68,7 +73,36 @@ private:
 
     void drawItemFaces(RenderItem* item, std::span<FaceChunk* const> faces, DrawPass& pass);
 
-    FaceWindow faceWindow;
+    // Sorts the queue in the order of compareRenderItems over compact
+    // copies of what it compares, so that the sort does not chase pointers.
+    class QueueSorter {
+    public:
+        void sort(std::vector<RenderItem*>& queue);
+
+    private:
+        struct Entry {
+            // Position of the item's shaders, attribute set and layout among
+            // those of the queue.
+            uint32_t group = 0;
+            unsigned char transform[sizeof(Tallix::cMatrix43)];
+            RenderItem* item = nullptr;
+        };
+
+        void rankGroups(const std::vector<RenderItem*>& queue);
+        static size_t groupHash(const RenderItem& item);
+
+        // Kept from frame to frame, so that steady frames allocate nothing.
+        std::vector<int32_t> slots;
+        // One item of each distinct group, in the order first met.
+        std::vector<const RenderItem*> groups;
+        std::vector<int32_t> itemGroups;
+        std::vector<int32_t> order;
+        std::vector<uint32_t> groupRanks;
+        std::vector<Entry> entries;
+    };
+
+    FaceWindow faceWindows[2];
+    QueueSorter queueSorter;
 };
 
 // True when every corner of the box lies outside one and the same plane of
@@ -76,6 +110,9 @@ private:
 bool outsideViewVolume(const float boxMin[3], const float boxMax[3], const Tallix::cMatrix44& clip);
 // Draw order: stream format, key, attribute set, transform, states.
 bool compareRenderItems(const RenderItem* a, const RenderItem* b);
+// The parts of compareRenderItems before and after the transform (<0, 0, >0).
+int compareItemGroups(const RenderItem& a, const RenderItem& b);
+int compareItemStates(const RenderItem& a, const RenderItem& b);
 // Runs the record's modifiers, merges defaultStates and the record's sets
 // (later ones win) and applies the result through the render-state stack.
 void mergeStates(RenderStateRecord& record, const RenderStateSet& defaultStates);

@@ -30,15 +30,6 @@ GarbChunk* garbOfLayer(const FaceChunk* face, const ShaderInput& input)
     return nullptr;
 }
 
-// Faces ahead of the one drawn whose vertex image and triangles are asked for.
-constexpr size_t meshPrefetchDistance = 4;
-
-void prefetchMesh(const TessCache& cache)
-{
-    __builtin_prefetch(cache.vertexImage.data());
-    __builtin_prefetch(cache.triangles.data());
-}
-
 // The lines of a face that a draw reads: its group link and the first
 // fields of its tessellation cache.
 void prefetchFaceHead(const FaceChunk* face)
@@ -57,6 +48,7 @@ void ShaderRender::FaceWindow::gather(RenderItem* const* items, size_t count)
     // The face lists are walked side by side, one face of each per round, so
     // that the cache misses of different items overlap instead of queuing
     // one behind the other.
+    itemCount = count;
     FaceChunk* cursors[itemCapacity];
     for (size_t i = 0; i < count; ++i) {
         faces[i].clear();
@@ -72,6 +64,17 @@ void ShaderRender::FaceWindow::gather(RenderItem* const* items, size_t count)
             faces[i].push_back(face);
             cursors[i] = GroupedKidList<FaceChunk>::nextInGroup(face);
             more = true;
+        }
+    }
+}
+
+void ShaderRender::FaceWindow::prefetchMeshes() const
+{
+    for (size_t i = 0; i < itemCount; ++i) {
+        for (const FaceChunk* face : faces[i]) {
+            const TessCache& cache = face->rawTessCache();
+            __builtin_prefetch(cache.vertexImage.data());
+            __builtin_prefetch(cache.triangles.data());
         }
     }
 }
@@ -100,13 +103,23 @@ ShaderRender::ItemSetup ShaderRender::setupItem(RenderItem* item, const RenderSt
 
 void ShaderRender::drawQueue()
 {
-    std::sort(queue.begin(), queue.end(), compareRenderItems);
+    queueSorter.sort(queue);
+    // While one window of items is drawn, the faces of the next are gathered
+    // and their lines are on the way.
+    const size_t windowSize = FaceWindow::itemCapacity;
+    const auto gather = [&](FaceWindow& window, size_t first) {
+        window.gather(queue.data() + first, std::min(queue.size() - first, windowSize));
+    };
+    if (!queue.empty())
+        gather(faceWindows[0], 0);
     DrawPass pass;
-    for (size_t first = 0; first < queue.size(); first += FaceWindow::itemCapacity) {
-        const size_t count = std::min(queue.size() - first, size_t(FaceWindow::itemCapacity));
-        faceWindow.gather(queue.data() + first, count);
-        for (size_t i = 0; i < count; ++i)
-            drawItemFaces(queue[first + i], faceWindow.facesOf(i), pass);
+    for (size_t first = 0, w = 0; first < queue.size(); first += windowSize, w ^= 1) {
+        const FaceWindow& window = faceWindows[w];
+        window.prefetchMeshes();
+        if (first + windowSize < queue.size())
+            gather(faceWindows[w ^ 1], first + windowSize);
+        for (size_t i = 0; i < window.itemCount; ++i)
+            drawItemFaces(queue[first + i], window.facesOf(i), pass);
     }
 }
 
@@ -122,10 +135,7 @@ void ShaderRender::drawItemFaces(RenderItem* item, std::span<FaceChunk* const> f
         return;
     const int vertexSize = setup.combo->streamFormat ? setup.combo->streamFormat->vertexSize : 0;
     const bool cullsFaces = setup.combo->cullsFaces();
-    for (size_t i = 0; i < faces.size(); ++i) {
-        if (i + meshPrefetchDistance < faces.size())
-            prefetchMesh(faces[i + meshPrefetchDistance]->rawTessCache());
-        FaceChunk* const face = faces[i];
+    for (FaceChunk* const face : faces) {
         TessCache& cache = face->rawTessCache();
         cache.update(*face);
         if (cullsFaces && outsideViewVolume(&cache.boundsMin.x, &cache.boundsMax.x, pass.clip))
