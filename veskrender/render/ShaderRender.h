@@ -55,10 +55,12 @@ private:
 
         // Also asks for the lines of each face that drawing reads first.
         void gather(RenderItem* const* items, size_t count);
-        // Asks for the vertex images and triangles of the gathered faces.
+        // Asks for the items' transforms and inputs, and for the vertex
+        // images and triangles of the gathered faces.
         void prefetchMeshes() const;
         std::span<FaceChunk* const> facesOf(size_t item) const { return faces[item]; }
 
+        RenderItem* const* items = nullptr;
         size_t itemCount = 0;
         // Kept from frame to frame, so that steady frames allocate nothing.
         std::vector<FaceChunk*> faces[itemCapacity];

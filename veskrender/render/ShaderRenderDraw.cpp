@@ -30,15 +30,21 @@ GarbChunk* garbOfLayer(const FaceChunk* face, const ShaderInput& input)
     return nullptr;
 }
 
+void prefetchBytes(const void* start, size_t size)
+{
+    const auto* const begin = static_cast<const char*>(start);
+    for (const char* line = begin; line < begin + size; line += 64)
+        __builtin_prefetch(line);
+    __builtin_prefetch(begin + size - 1);
+}
+
 // The lines of a face that a draw reads: its group link and the first
 // fields of its tessellation cache.
 void prefetchFaceHead(const FaceChunk* face)
 {
     const auto* const begin = reinterpret_cast<const char*>(&face->groupNext);
     const auto* const end = reinterpret_cast<const char*>(&face->rawTessCache().vertexImage + 1);
-    for (const char* line = begin; line < end; line += 64)
-        __builtin_prefetch(line);
-    __builtin_prefetch(end - 1);
+    prefetchBytes(begin, static_cast<size_t>(end - begin));
 }
 
 }  // namespace
@@ -48,8 +54,11 @@ void ShaderRender::FaceWindow::gather(RenderItem* const* items, size_t count)
     // The face lists are walked side by side, one face of each per round, so
     // that the cache misses of different items overlap instead of queuing
     // one behind the other.
+    this->items = items;
     itemCount = count;
     FaceChunk* cursors[itemCapacity];
+    for (size_t i = 0; i < count; ++i)
+        prefetchBytes(items[i], sizeof(RenderItem));
     for (size_t i = 0; i < count; ++i) {
         faces[i].clear();
         cursors[i] = items[i]->faces;
@@ -71,6 +80,10 @@ void ShaderRender::FaceWindow::gather(RenderItem* const* items, size_t count)
 void ShaderRender::FaceWindow::prefetchMeshes() const
 {
     for (size_t i = 0; i < itemCount; ++i) {
+        const RenderItem* const item = items[i];
+        prefetchBytes(item->transform, sizeof(Tallix::cMatrix43));
+        for (int input = 0; input < item->inputs.count; ++input)
+            prefetchBytes(item->inputs.inputs[input], sizeof(ShaderInput));
         for (const FaceChunk* face : faces[i]) {
             const TessCache& cache = face->rawTessCache();
             __builtin_prefetch(cache.vertexImage.data());
