@@ -145,18 +145,18 @@ void ShaderRender::QueueSorter::rankGroups(const std::vector<RenderItem*>& queue
     size_t slotCount = 16;
     while (slotCount < 2 * queue.size())
         slotCount *= 2;
-    slots.assign(slotCount, -1);
+    groupTable.assign(slotCount, -1);
     groups.clear();
     itemGroups.clear();
     for (const RenderItem* item : queue) {
         size_t slot = groupHash(*item) & (slotCount - 1);
-        while (slots[slot] >= 0 && compareItemGroups(*groups[static_cast<size_t>(slots[slot])], *item) != 0)
+        while (groupTable[slot] >= 0 && compareItemGroups(*groups[static_cast<size_t>(groupTable[slot])], *item) != 0)
             slot = (slot + 1) & (slotCount - 1);
-        if (slots[slot] < 0) {
-            slots[slot] = static_cast<int32_t>(groups.size());
+        if (groupTable[slot] < 0) {
+            groupTable[slot] = static_cast<int32_t>(groups.size());
             groups.push_back(item);
         }
-        itemGroups.push_back(slots[slot]);
+        itemGroups.push_back(groupTable[slot]);
     }
     order.resize(groups.size());
     for (size_t i = 0; i < order.size(); ++i)

@@ -94,7 +94,7 @@ private:
         static size_t groupHash(const RenderItem& item);
 
         // Kept from frame to frame, so that steady frames allocate nothing.
-        std::vector<int32_t> slots;
+        std::vector<int32_t> groupTable;
         // One item of each distinct group, in the order first met.
         std::vector<const RenderItem*> groups;
         std::vector<int32_t> itemGroups;
