@@ -136,12 +136,19 @@ void drawRecording(benchmark::State& state)
     addRenderer(&setup.renderer);
     {
         const std::unique_ptr<QuadScene> scene = makeScene(static_cast<int>(state.range(0)));
-        for (auto _ : state) {
+        const auto drawFrame = [&] {
             ++renderSystem.frameCounter;
             resetTransforms();
             resetStateStacks();
             renderScene(setup.view(*scene), 0, Tallix::cMatrix43::identity);
             unbindShaderCombo();
+        };
+        // The first frame tessellates every face and builds every vertex
+        // image; the steady frames are the ones measured.
+        drawFrame();
+        device->clearCalls();
+        for (auto _ : state) {
+            drawFrame();
             state.PauseTiming();
             device->clearCalls();
             state.ResumeTiming();

@@ -92,6 +92,7 @@ public:
     // The tessellation, brought up to date.
     TessCache& tessCache();
     TessCache& rawTessCache() { return m_tess; }
+    const TessCache& rawTessCache() const { return m_tess; }
 
     // Normals and smoothing (computed on demand).
     const Tallix::cVector3* cornerNormals();
@@ -114,6 +115,12 @@ public:
     IdChunk* idKid();
     IdChunk* idChunk() const { return m_id.get(); }
 
+private:
+    // Right after the group links, which the renderer follows from face to
+    // face: a frame reads the cache's first fields of every face.
+    TessCache m_tess;
+
+public:
     KidLinks<FaceChunk> kidLinks;
 
     int32_t vertexSelection = 0;
@@ -145,7 +152,6 @@ private:
     int32_t m_attachState = Detached;
     VertChunk* m_verts = nullptr;
     FaceLayoutRef m_layout;
-    TessCache m_tess;
     int32_t m_invalidGeneration = -1;
     int32_t m_invalidMask = 0;
     Tallix::cVector3 m_cornerNormals[4];

@@ -50,28 +50,30 @@ public:
     int32_t vertexCount() const { return static_cast<int32_t>(vertices.size()); }
     int32_t triangleCount() const { return static_cast<int32_t>(triangles.size()); }
 
-    int32_t topologyGeneration = 0;
+    // What a frame reads for every face comes first, so that it shares as
+    // few cache lines as possible.
     int32_t tessStamp = 0;
-    int32_t tesselatorStamp = 0;
     int32_t vertexStamp = 0;
+    int32_t topologyGeneration = 0;
+    // Kept for the renderer: the vertices in a shader combination's layout
+    // and what they were built from (geometry count, hidden-layers version,
+    // combination).
+    int32_t imageMeshVersion = -1;
+    int32_t imageHiddenLayersVersion = -1;
+    const void* imageCombo = nullptr;
     Tallix::cVector3 boundsMin{9e30f, 9e30f, 9e30f};
     Tallix::cVector3 boundsMax{-9e30f, -9e30f, -9e30f};
     std::vector<TessVertex> vertices;
     std::vector<TessTriangle> triangles;
+    std::vector<uint8_t> vertexImage;
+
+    int32_t tesselatorStamp = 0;
     std::vector<int32_t> edgeLists[4];
     EdgeChoice choices[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
     std::unique_ptr<Tesselator> tesselator;
     std::unique_ptr<TessTopology> topology;
     // Counts of triangle rebuilds, for tests and statistics.
     int32_t rebuildCount = 0;
-
-    // Kept for the renderer: the vertices in a shader combination's layout
-    // and what they were built from (geometry count, hidden-layers version,
-    // combination).
-    std::vector<uint8_t> vertexImage;
-    int32_t imageMeshVersion = -1;
-    int32_t imageHiddenLayersVersion = -1;
-    const void* imageCombo = nullptr;
 
 private:
     void rebuildTopology(FaceChunk& face);

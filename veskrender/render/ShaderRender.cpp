@@ -89,20 +89,96 @@ bool outsideViewVolume(const float boxMin[3], const float boxMax[3], const Talli
 
 bool compareRenderItems(const RenderItem* a, const RenderItem* b)
 {
-    if (const int keys = compareKeys(a->key, b->key))
-        return keys < 0;
-    if (a->attributeSet != b->attributeSet)
-        return std::less<const TokenSet*>()(a->attributeSet, b->attributeSet);
-    if (a->layout != b->layout)
-        return std::less<const FaceLayout*>()(a->layout, b->layout);
+    if (const int group = compareItemGroups(*a, *b))
+        return group < 0;
     if (a->transform != b->transform) {
         if (const int bytes = std::memcmp(a->transform, b->transform, sizeof(Tallix::cMatrix43)))
             return bytes < 0;
     }
-    if (const int sets = comparePointerLists(a->stateSets, a->stateSetCount, b->stateSets, b->stateSetCount))
-        return sets < 0;
-    return comparePointerLists(a->stateModifiers, a->stateModifierCount, b->stateModifiers,
-                               b->stateModifierCount) < 0;
+    return compareItemStates(*a, *b) < 0;
+}
+
+int compareItemGroups(const RenderItem& a, const RenderItem& b)
+{
+    if (const int keys = compareKeys(a.key, b.key))
+        return keys;
+    if (a.attributeSet != b.attributeSet)
+        return std::less<const TokenSet*>()(a.attributeSet, b.attributeSet) ? -1 : 1;
+    if (a.layout != b.layout)
+        return std::less<const FaceLayout*>()(a.layout, b.layout) ? -1 : 1;
+    return 0;
+}
+
+int compareItemStates(const RenderItem& a, const RenderItem& b)
+{
+    if (const int sets = comparePointerLists(a.stateSets, a.stateSetCount, b.stateSets, b.stateSetCount))
+        return sets;
+    return comparePointerLists(a.stateModifiers, a.stateModifierCount, b.stateModifiers, b.stateModifierCount);
+}
+
+void ShaderRender::QueueSorter::sort(std::vector<RenderItem*>& queue)
+{
+    rankGroups(queue);
+    entries.clear();
+    entries.reserve(queue.size());
+    for (size_t i = 0; i < queue.size(); ++i) {
+        Entry& entry = entries.emplace_back();
+        entry.group = groupRanks[static_cast<size_t>(itemGroups[i])];
+        std::memcpy(entry.transform, queue[i]->transform, sizeof entry.transform);
+        entry.item = queue[i];
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.group != b.group)
+            return a.group < b.group;
+        if (const int bytes = std::memcmp(a.transform, b.transform, sizeof a.transform))
+            return bytes < 0;
+        return compareItemStates(*a.item, *b.item) < 0;
+    });
+    for (size_t i = 0; i < entries.size(); ++i)
+        queue[i] = entries[i].item;
+}
+
+void ShaderRender::QueueSorter::rankGroups(const std::vector<RenderItem*>& queue)
+{
+    // Distinct groups are found through a hash table, then only they are
+    // sorted; an item's rank is its group's position in that order.
+    size_t slotCount = 16;
+    while (slotCount < 2 * queue.size())
+        slotCount *= 2;
+    groupTable.assign(slotCount, -1);
+    groups.clear();
+    itemGroups.clear();
+    for (const RenderItem* item : queue) {
+        size_t slot = groupHash(*item) & (slotCount - 1);
+        while (groupTable[slot] >= 0 && compareItemGroups(*groups[static_cast<size_t>(groupTable[slot])], *item) != 0)
+            slot = (slot + 1) & (slotCount - 1);
+        if (groupTable[slot] < 0) {
+            groupTable[slot] = static_cast<int32_t>(groups.size());
+            groups.push_back(item);
+        }
+        itemGroups.push_back(groupTable[slot]);
+    }
+    order.resize(groups.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int32_t>(i);
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        return compareItemGroups(*groups[static_cast<size_t>(a)], *groups[static_cast<size_t>(b)]) < 0;
+    });
+    groupRanks.resize(groups.size());
+    for (size_t rank = 0; rank < order.size(); ++rank)
+        groupRanks[static_cast<size_t>(order[rank])] = static_cast<uint32_t>(rank);
+}
+
+size_t ShaderRender::QueueSorter::groupHash(const RenderItem& item)
+{
+    size_t hash = std::hash<const void*>()(item.key.streamFormat);
+    const auto mix = [&hash](size_t value) { hash = (hash ^ value) * 0x100000001B3ull; };
+    mix(static_cast<size_t>(item.key.count));
+    for (int i = 0; i < item.key.count; ++i)
+        mix(static_cast<size_t>(static_cast<uint32_t>(item.key.shaderIds[i])));
+    mix(std::hash<const void*>()(item.attributeSet));
+    mix(std::hash<const void*>()(item.layout));
+    return hash ^ (hash >> 29);
 }
 
 void mergeStates(RenderStateRecord& record, const RenderStateSet& defaultStates)

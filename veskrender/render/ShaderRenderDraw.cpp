@@ -10,6 +10,7 @@
 #include "scene/chunks/FaceChunk.h"
 #include "scene/chunks/GarbChunk.h"
 #include "scene/mesh/TessCache.h"
+#include "scene/model/GroupedKidList.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,7 +30,67 @@ GarbChunk* garbOfLayer(const FaceChunk* face, const ShaderInput& input)
     return nullptr;
 }
 
+void prefetchBytes(const void* start, size_t size)
+{
+    const auto* const begin = static_cast<const char*>(start);
+    for (const char* line = begin; line < begin + size; line += 64)
+        __builtin_prefetch(line);
+    __builtin_prefetch(begin + size - 1);
+}
+
+// The lines of a face that a draw reads: its group link and the first
+// fields of its tessellation cache.
+void prefetchFaceHead(const FaceChunk* face)
+{
+    const auto* const begin = reinterpret_cast<const char*>(&face->groupNext);
+    const auto* const end = reinterpret_cast<const char*>(&face->rawTessCache().vertexImage + 1);
+    prefetchBytes(begin, static_cast<size_t>(end - begin));
+}
+
 }  // namespace
+
+void ShaderRender::FaceWindow::gather(RenderItem* const* items, size_t count)
+{
+    // The face lists are walked side by side, one face of each per round, so
+    // that the cache misses of different items overlap instead of queuing
+    // one behind the other.
+    this->items = items;
+    itemCount = count;
+    FaceChunk* cursors[itemCapacity];
+    for (size_t i = 0; i < count; ++i)
+        prefetchBytes(items[i], sizeof(RenderItem));
+    for (size_t i = 0; i < count; ++i) {
+        faces[i].clear();
+        cursors[i] = items[i]->faces;
+    }
+    for (bool more = true; more;) {
+        more = false;
+        for (size_t i = 0; i < count; ++i) {
+            FaceChunk* const face = cursors[i];
+            if (!face)
+                continue;
+            prefetchFaceHead(face);
+            faces[i].push_back(face);
+            cursors[i] = GroupedKidList<FaceChunk>::nextInGroup(face);
+            more = true;
+        }
+    }
+}
+
+void ShaderRender::FaceWindow::prefetchMeshes() const
+{
+    for (size_t i = 0; i < itemCount; ++i) {
+        const RenderItem* const item = items[i];
+        prefetchBytes(item->transform, sizeof(Tallix::cMatrix43));
+        for (int input = 0; input < item->inputs.count; ++input)
+            prefetchBytes(item->inputs.inputs[input], sizeof(ShaderInput));
+        for (const FaceChunk* face : faces[i]) {
+            const TessCache& cache = face->rawTessCache();
+            __builtin_prefetch(cache.vertexImage.data());
+            __builtin_prefetch(cache.triangles.data());
+        }
+    }
+}
 
 void ShaderRender::flush()
 {
@@ -55,29 +116,44 @@ ShaderRender::ItemSetup ShaderRender::setupItem(RenderItem* item, const RenderSt
 
 void ShaderRender::drawQueue()
 {
-    std::sort(queue.begin(), queue.end(), compareRenderItems);
-    const RenderStateRecord* lastRecord = nullptr;
-    const Tallix::cMatrix43* lastTransform = nullptr;
-    Tallix::cMatrix44 clip = Tallix::cMatrix44::identity;
-    for (RenderItem* item : queue) {
-        const bool newTransform =
-            !lastTransform || std::memcmp(lastTransform, item->transform, sizeof(Tallix::cMatrix43)) != 0;
-        if (newTransform) {
-            worldStack.setTop(widenMatrix(*item->transform));
-            clip = worldStack.top() * viewStack.top() * projectionStack.top();
-            lastTransform = item->transform;
-        }
-        const ItemSetup setup = setupItem(item, lastRecord);
-        if (!setup.combo || !setup.inputs)
+    queueSorter.sort(queue);
+    // While one window of items is drawn, the faces of the next are gathered
+    // and their lines are on the way.
+    const size_t windowSize = FaceWindow::itemCapacity;
+    const auto gather = [&](FaceWindow& window, size_t first) {
+        window.gather(queue.data() + first, std::min(queue.size() - first, windowSize));
+    };
+    if (!queue.empty())
+        gather(faceWindows[0], 0);
+    DrawPass pass;
+    for (size_t first = 0, w = 0; first < queue.size(); first += windowSize, w ^= 1) {
+        const FaceWindow& window = faceWindows[w];
+        window.prefetchMeshes();
+        if (first + windowSize < queue.size())
+            gather(faceWindows[w ^ 1], first + windowSize);
+        for (size_t i = 0; i < window.itemCount; ++i)
+            drawItemFaces(queue[first + i], window.facesOf(i), pass);
+    }
+}
+
+void ShaderRender::drawItemFaces(RenderItem* item, std::span<FaceChunk* const> faces, DrawPass& pass)
+{
+    if (!pass.lastTransform || std::memcmp(pass.lastTransform, item->transform, sizeof(Tallix::cMatrix43)) != 0) {
+        worldStack.setTop(widenMatrix(*item->transform));
+        pass.clip = worldStack.top() * viewStack.top() * projectionStack.top();
+        pass.lastTransform = item->transform;
+    }
+    const ItemSetup setup = setupItem(item, pass.lastRecord);
+    if (!setup.combo || !setup.inputs)
+        return;
+    const int vertexSize = setup.combo->streamFormat ? setup.combo->streamFormat->vertexSize : 0;
+    const bool cullsFaces = setup.combo->cullsFaces();
+    for (FaceChunk* const face : faces) {
+        TessCache& cache = face->rawTessCache();
+        cache.update(*face);
+        if (cullsFaces && outsideViewVolume(&cache.boundsMin.x, &cache.boundsMax.x, pass.clip))
             continue;
-        const int vertexSize = setup.combo->streamFormat ? setup.combo->streamFormat->vertexSize : 0;
-        for (FaceChunk* face = item->faces; face; face = nextFaceOfItem(face)) {
-            TessCache& cache = face->rawTessCache();
-            cache.update(*face);
-            if (setup.combo->cullsFaces() && outsideViewVolume(&cache.boundsMin.x, &cache.boundsMax.x, clip))
-                continue;
-            emitMesh(face, cache, setup.combo, *setup.inputs, vertexSize);
-        }
+        emitMesh(face, cache, setup.combo, *setup.inputs, vertexSize);
     }
 }
 

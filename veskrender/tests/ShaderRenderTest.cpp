@@ -131,8 +131,16 @@ public:
         return ShaderRender::drawItem(item);
     }
 
+    ItemSetup setupItem(RenderItem* item, const RenderStateRecord*& lastRecord) override
+    {
+        drawOrder.push_back(item);
+        return ShaderRender::setupItem(item, lastRecord);
+    }
+
     std::map<const MatChunk*, RenderStateSet*> statesOf;
     CountingModifier modifier;
+    // The items of the frame in the order they were drawn.
+    std::vector<const RenderItem*> drawOrder;
 };
 
 RenderStateSet defaultStates()
@@ -245,6 +253,48 @@ TEST_F(ShaderRenderTest, HundredsOfNodesDrawSortedByShaderWithOneMergePerStateCh
     for (const d3d9::RecordedCall& call : callsNamed("SetRenderState"))
         blendChanges += call.args[0] == D3DRS_ALPHABLENDENABLE ? 1 : 0;
     EXPECT_LE(blendChanges, 3);
+}
+
+TEST_F(ShaderRenderTest, ItemsAreDrawnInTheOrderOfCompareRenderItems)
+{
+    // Shaders, attribute sets, state sets and transforms all vary; some nodes
+    // share a transform, so that the state sets decide, and negative
+    // coordinates make the byte order of the transforms differ from their
+    // value order.
+    TexChunk* const texture = scene.addTexture(solidImage(4, 4, 0xFF808080u));
+    MatChunk* const materials[5] = {
+        scene.addMaterial("alphatexture", texture), scene.addMaterial("coloralpha", nullptr),
+        scene.addMaterial("alphatexture", texture), scene.addMaterial("coloralpha", nullptr),
+        scene.addMaterial("coloralpha", nullptr)};
+    RenderStateSet blended;
+    blended.setBlend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD);
+    RenderStateSet unlit;
+    unlit.set(D3DRS_ZWRITEENABLE, 0);
+    renderer.statesOf[materials[0]] = &blended;
+    renderer.statesOf[materials[3]] = &unlit;
+    renderer.statesOf[materials[4]] = &blended;
+    for (int i = 0; i < 400; ++i) {
+        const int place = (i * 37) % 150;
+        const float x = static_cast<float>(place % 15) * 0.25f - 1.8f;
+        const float y = static_cast<float>(place / 15) * 0.3f - 1.4f;
+        NodeChunk* const node = scene.addQuadNode(materials[(i * 7) % 5], placedAt(x, y, 0.0f), 1 + i % 3, 0.05f);
+        if (i % 4 == 0)
+            node->faces().first()->setStringAttr(StringToken("group"), StringToken(i % 8 == 0 ? "a" : "b"), true);
+    }
+    std::vector<const RenderItem*> sorted;
+    renderSystem.sceneCallback = [&](FrameView&, int) {
+        renderer.drawOrder.clear();
+        renderer.flush();
+        sorted = renderer.drawOrder;
+        std::sort(sorted.begin(), sorted.end(), compareRenderItems);
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            ASSERT_FALSE(compareRenderItems(renderer.drawOrder[i], sorted[i]) ||
+                         compareRenderItems(sorted[i], renderer.drawOrder[i]))
+                << "item " << i << " of " << sorted.size();
+        }
+    };
+    drawFrame();
+    EXPECT_GE(sorted.size(), 400u);
 }
 
 TEST_F(ShaderRenderTest, CulledNodesOfferTheirItemsToTheNextRenderer)

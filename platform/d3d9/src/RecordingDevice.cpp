@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <type_traits>
 #include <vector>
@@ -366,7 +367,12 @@ public:
     void track(int delta) { defaultPool_ += delta; }
 
     const std::vector<d3d9::RecordedCall>& calls() const override { return calls_; }
-    void clearCalls() override { calls_.clear(); }
+    void clearCalls() override
+    {
+        // The records keep their buffers for the calls logged next.
+        std::move(calls_.begin(), calls_.end(), std::back_inserter(spareCalls_));
+        calls_.clear();
+    }
     size_t count(std::string_view name) const override
     {
         return size_t(std::count_if(calls_.begin(), calls_.end(), [&](const auto& c) { return c.name == name; }));
@@ -383,7 +389,14 @@ public:
     template <typename... Args>
     void log(const char* name, Args... args)
     {
-        calls_.push_back({name, {arg(args)...}});
+        const uint64_t values[] = {arg(args)..., 0};
+        d3d9::RecordedCall& call = calls_.emplace_back();
+        if (!spareCalls_.empty()) {
+            call = std::move(spareCalls_.back());
+            spareCalls_.pop_back();
+        }
+        call.name.assign(name);
+        call.args.assign(values, values + sizeof...(Args));
     }
 
     HRESULT TestCooperativeLevel() override
@@ -878,6 +891,7 @@ private:
 
     IDirect3D9* direct3d_;
     std::vector<d3d9::RecordedCall> calls_;
+    std::vector<d3d9::RecordedCall> spareCalls_;
     int defaultPool_ = 0;
     bool lost_ = false;
     bool notReset_ = false;
