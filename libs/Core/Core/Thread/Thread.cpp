@@ -107,6 +107,9 @@ bool cThread::start()
     m_control = control;
     m_stopRequested = false;
 
+    // Running before the worker's first step, so a stop from that step is not lost.
+    m_running = true;
+
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     const std::size_t stack = stackSizeFor(m_stackSize);
@@ -115,12 +118,12 @@ bool cThread::start()
     const int failed = pthread_create(&control->thread, &attributes, &cThread::entry, this);
     pthread_attr_destroy(&attributes);
     if (failed) {
+        m_running = false;
         m_control.reset();
         m_handle = invalidHandle;
         return false;
     }
     m_handle = static_cast<Handle>(control->thread);
-    m_running = true;
     return true;
 }
 
