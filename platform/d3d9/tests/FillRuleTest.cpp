@@ -143,29 +143,7 @@ protected:
     }
 
     // The surface's pixels, row by row, as A8R8G8B8 words.
-    std::vector<uint32_t> readBack(IDirect3DSurface9* surface)
-    {
-        std::vector<uint32_t> pixels;
-        D3DSURFACE_DESC desc{};
-        EXPECT_EQ(surface->GetDesc(&desc), D3D_OK);
-        Ref<IDirect3DSurface9> memory;
-        EXPECT_EQ(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
-                                                      &memory, nullptr),
-                  D3D_OK);
-        if (!memory.p || device->GetRenderTargetData(surface, memory) != D3D_OK) {
-            ADD_FAILURE() << "GetRenderTargetData failed";
-            return pixels;
-        }
-        D3DLOCKED_RECT locked{};
-        EXPECT_EQ(memory->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-        for (UINT y = 0; y < desc.Height; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
-                                                                y * UINT(locked.Pitch));
-            pixels.insert(pixels.end(), row, row + desc.Width);
-        }
-        memory->UnlockRect();
-        return pixels;
-    }
+    std::vector<uint32_t> readBack(IDirect3DSurface9* surface) { return d3d9test::readBack(device, surface); }
 
     // The covered pixels drawn as a picture, for failure messages.
     static std::string picture(const std::vector<uint32_t>& pixels, UINT width)

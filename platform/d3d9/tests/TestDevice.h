@@ -3,6 +3,11 @@
 
 #include "d3d9.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
 namespace d3d9test {
 
 // Holds one reference to a COM-style object.
@@ -36,6 +41,31 @@ inline D3DPRESENT_PARAMETERS parameters(UINT width, UINT height)
     pp.AutoDepthStencilFormat = D3DFMT_D24S8;
     pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
     return pp;
+}
+
+// The pixels of an A8R8G8B8 surface, row by row.
+inline std::vector<uint32_t> readBack(IDirect3DDevice9* device, IDirect3DSurface9* surface)
+{
+    std::vector<uint32_t> pixels;
+    D3DSURFACE_DESC desc{};
+    EXPECT_EQ(surface->GetDesc(&desc), D3D_OK);
+    Ref<IDirect3DSurface9> memory;
+    EXPECT_EQ(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &memory,
+                                                  nullptr),
+              D3D_OK);
+    if (!memory.p || device->GetRenderTargetData(surface, memory) != D3D_OK) {
+        ADD_FAILURE() << "GetRenderTargetData failed";
+        return pixels;
+    }
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(memory->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (UINT y = 0; y < desc.Height; ++y) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + y * UINT(locked.Pitch));
+        pixels.insert(pixels.end(), row, row + desc.Width);
+    }
+    memory->UnlockRect();
+    return pixels;
 }
 
 } // namespace d3d9test

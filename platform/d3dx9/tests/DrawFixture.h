@@ -2,6 +2,7 @@
 // quads placed the Direct3D way, and render targets read back as words.
 #pragma once
 
+#include "TestDevice.h"
 #include "d3d9platform.h"
 #include "d3dx9.h"
 
@@ -15,24 +16,7 @@
 
 namespace d3dtest {
 
-template <typename T>
-struct Ref {
-    T* p = nullptr;
-    Ref() = default;
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    ~Ref() { reset(); }
-    void reset()
-    {
-        if (p) {
-            p->Release();
-        }
-        p = nullptr;
-    }
-    T* operator->() const { return p; }
-    T** operator&() { return &p; }
-    operator T*() const { return p; }
-};
+using d3d9test::Ref;
 
 // Position in clip space, then one float4 texture coordinate.
 struct QuadVertex {
@@ -145,29 +129,7 @@ protected:
     }
 
     // The pixels of an A8R8G8B8 render target, row by row.
-    std::vector<uint32_t> readBack(IDirect3DSurface9* surface)
-    {
-        std::vector<uint32_t> pixels;
-        D3DSURFACE_DESC desc{};
-        EXPECT_EQ(surface->GetDesc(&desc), D3D_OK);
-        Ref<IDirect3DSurface9> memory;
-        EXPECT_EQ(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
-                                                      &memory, nullptr),
-                  D3D_OK);
-        if (!memory.p || device->GetRenderTargetData(surface, memory) != D3D_OK) {
-            ADD_FAILURE() << "GetRenderTargetData failed";
-            return pixels;
-        }
-        D3DLOCKED_RECT locked{};
-        EXPECT_EQ(memory->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-        for (UINT y = 0; y < desc.Height; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
-                                                                y * UINT(locked.Pitch));
-            pixels.insert(pixels.end(), row, row + desc.Width);
-        }
-        memory->UnlockRect();
-        return pixels;
-    }
+    std::vector<uint32_t> readBack(IDirect3DSurface9* surface) { return d3d9test::readBack(device, surface); }
 
     Ref<IDirect3D9> d3d;
     Ref<IDirect3DDevice9> device;
