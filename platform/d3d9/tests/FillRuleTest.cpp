@@ -1,6 +1,7 @@
 // Which pixels a screen-aligned quad covers on the OpenGL device, and which
 // texels a texel-for-pixel copy samples: Direct3D's pixel centres at whole
 // numbers and its top-left rule, read back from render targets.
+#include "CompiledPrograms.h"
 #include "TestDevice.h"
 #include "d3d9platform.h"
 #include "d3dx9.h"
@@ -71,8 +72,8 @@ protected:
         compile(kFlatPixel, "ps_2_0", &flatPixel, &flatTable);
         compile(kCopyPixel, "ps_2_0", &copyPixel, &copyTable);
         ASSERT_FALSE(HasFatalFailure());
-        matrixRegister = registerOf(vertexTable, "screenToClip");
-        colourRegister = registerOf(flatTable, "colour");
+        matrixRegister = d3dtest::registerOf(vertexTable, "screenToClip");
+        colourRegister = d3dtest::registerOf(flatTable, "colour");
         imageSampler = copyTable->GetSamplerIndex(copyTable->GetConstantByName(nullptr, "image"));
         const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITION, 0},
                                               {0, 16, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
@@ -85,25 +86,7 @@ protected:
     template <typename Shader>
     void compile(const char* source, const char* profile, Shader** shader, ID3DXConstantTable** table)
     {
-        Ref<ID3DXBuffer> code;
-        Ref<ID3DXBuffer> errors;
-        const HRESULT result = D3DXCompileShader(source, UINT(std::strlen(source)), nullptr, nullptr, "main", profile,
-                                                 0, &code, &errors, table);
-        ASSERT_EQ(result, D3D_OK) << (errors.p ? static_cast<const char*>(errors->GetBufferPointer()) : "");
-        const auto* words = static_cast<const DWORD*>(code->GetBufferPointer());
-        if constexpr (std::is_same_v<Shader, IDirect3DVertexShader9>) {
-            ASSERT_EQ(device->CreateVertexShader(words, shader), D3D_OK);
-        } else {
-            ASSERT_EQ(device->CreatePixelShader(words, shader), D3D_OK);
-        }
-    }
-
-    static UINT registerOf(ID3DXConstantTable* table, const char* name)
-    {
-        D3DXCONSTANT_DESC desc{};
-        UINT count = 1;
-        EXPECT_EQ(table->GetConstantDesc(table->GetConstantByName(nullptr, name), &desc, &count), D3D_OK) << name;
-        return desc.RegisterIndex;
+        d3dtest::compileProgram(device, source, profile, shader, table);
     }
 
     // Makes a width x height render target current, cleared to black, with

@@ -2,6 +2,7 @@
 // quads placed the Direct3D way, and render targets read back as words.
 #pragma once
 
+#include "CompiledPrograms.h"
 #include "TestDevice.h"
 #include "d3d9platform.h"
 #include "d3dx9.h"
@@ -71,28 +72,7 @@ protected:
     template <typename Shader>
     void compile(const char* source, const char* profile, Shader** shader, ID3DXConstantTable** table = nullptr)
     {
-        Ref<ID3DXBuffer> code;
-        Ref<ID3DXBuffer> errors;
-        const HRESULT result = D3DXCompileShader(source, UINT(std::strlen(source)), nullptr, nullptr, "main", profile,
-                                                 0, &code, &errors, table);
-        ASSERT_EQ(result, D3D_OK) << (errors.p ? static_cast<const char*>(errors->GetBufferPointer()) : "");
-        const auto* words = static_cast<const DWORD*>(code->GetBufferPointer());
-        if constexpr (std::is_same_v<Shader, IDirect3DVertexShader9>) {
-            ASSERT_EQ(device->CreateVertexShader(words, shader), D3D_OK);
-        } else {
-            ASSERT_EQ(device->CreatePixelShader(words, shader), D3D_OK);
-        }
-    }
-
-    // Register of a float constant, sampler index of a sampler.
-    static UINT registerOf(ID3DXConstantTable* table, const char* name)
-    {
-        D3DXCONSTANT_DESC desc{};
-        UINT count = 1;
-        const D3DXHANDLE handle = table->GetConstantByName(nullptr, name);
-        EXPECT_NE(handle, nullptr) << name;
-        EXPECT_EQ(table->GetConstantDesc(handle, &desc, &count), D3D_OK) << name;
-        return desc.RegisterIndex;
+        compileProgram(device, source, profile, shader, table);
     }
 
     // A vertex at screen position (x, y) of a width x height target, pixel

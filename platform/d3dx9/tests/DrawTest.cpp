@@ -1,4 +1,5 @@
 // Programs compiled here drawn by the OpenGL device and read back.
+#include "CompiledPrograms.h"
 #include "d3d9platform.h"
 #include "d3dx9.h"
 
@@ -10,19 +11,7 @@
 
 namespace {
 
-template <typename T>
-struct Ref {
-    T* p = nullptr;
-    ~Ref()
-    {
-        if (p) {
-            p->Release();
-        }
-    }
-    T* operator->() const { return p; }
-    T** operator&() { return &p; }
-    operator T*() const { return p; }
-};
+using d3d9test::Ref;
 
 class D3d9Draw : public ::testing::Test {
 protected:
@@ -33,13 +22,7 @@ protected:
         d3d.p = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d.p, nullptr);
         window = d3d9::makeWindowHandle();
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = kSize;
-        pp.BackBufferHeight = kSize;
-        pp.SwapEffect = D3DSWAPEFFECT_COPY;
-        pp.Windowed = TRUE;
-        pp.EnableAutoDepthStencil = TRUE;
-        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+        D3DPRESENT_PARAMETERS pp = d3d9test::parameters(kSize, kSize);
         pp.hDeviceWindow = window;
         ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING, &pp, &device),
                   D3D_OK);
@@ -50,17 +33,7 @@ protected:
     template <typename Shader>
     void compile(const char* source, const char* profile, Shader** shader, ID3DXConstantTable** table = nullptr)
     {
-        ID3DXBuffer* code = nullptr;
-        ID3DXBuffer* errors = nullptr;
-        const HRESULT result = D3DXCompileShader(source, UINT(std::strlen(source)), nullptr, nullptr, "main", profile,
-                                                 0, &code, &errors, table);
-        ASSERT_EQ(result, D3D_OK) << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
-        if constexpr (std::is_same_v<Shader, IDirect3DVertexShader9>) {
-            ASSERT_EQ(device->CreateVertexShader(static_cast<const DWORD*>(code->GetBufferPointer()), shader), D3D_OK);
-        } else {
-            ASSERT_EQ(device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), shader), D3D_OK);
-        }
-        code->Release();
+        d3dtest::compileProgram(device, source, profile, shader, table);
     }
 
     // The back buffer through Present into a presenter, as BGRA words.
