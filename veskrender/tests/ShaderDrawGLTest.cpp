@@ -93,15 +93,6 @@ protected:
     uint32_t presented = 0;
 };
 
-void expectColour(uint32_t actual, uint32_t expected)
-{
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int a = static_cast<int>((actual >> shift) & 0xFF);
-        const int e = static_cast<int>((expected >> shift) & 0xFF);
-        EXPECT_LE(std::abs(a - e), 2) << std::hex << actual << " vs " << expected;
-    }
-}
-
 TEST_F(ShaderDrawGL, EveryGeneratedProgramCompilesAtShaderModel2)
 {
     const ShaderKey keys[] = {keyOf({"alphatexture", "coloralpha"}), keyOf({"coloralpha", "alphatexture"}),
@@ -155,10 +146,10 @@ TEST_F(ShaderDrawGL, DrawShowsTheTextureTimesTheParameters)
     ShaderInputList inputs;
     inputs.add(&textured);
     inputs.add(&tinted);
-    expectColour(drawQuad(keyOf({"alphatexture", "coloralpha"}), inputs), 0xFF3333CCu);
+    shadertest::expectColour(drawQuad(keyOf({"alphatexture", "coloralpha"}), inputs), 0xFF3333CCu);
 
     // An unknown shader draws the error combination's magenta.
-    expectColour(drawQuad(keyOf({"alphatexture", "foo"}), inputs), 0xFFFF00FFu);
+    shadertest::expectColour(drawQuad(keyOf({"alphatexture", "foo"}), inputs), 0xFFFF00FFu);
 }
 
 TEST_F(ShaderDrawGL, EditedIncludeReloadsAndTheNextDrawUsesIt)
@@ -167,10 +158,10 @@ TEST_F(ShaderDrawGL, EditedIncludeReloadsAndTheNextDrawUsesIt)
     shadertest::writeShaderFile("live/flat.shader", "interface() { $name = flat }\nps 2_0\ninclude flat_color.hlsl\n");
     loadShaders({"shaders|live"});
     const ShaderInputList none;
-    expectColour(drawQuad(keyOf({"flat"}), none), 0xFF00FF00u);
+    shadertest::expectColour(drawQuad(keyOf({"flat"}), none), 0xFF00FF00u);
     shadertest::touchShaderFile("live/flat_color.hlsl", "void main(inout OUTPUT o)\n{\n\to.color = float4(1, 0, 0, 1);\n}\n");
     EXPECT_TRUE(reloadChangedShaders());
-    expectColour(drawQuad(keyOf({"flat"}), none), 0xFFFF0000u);
+    shadertest::expectColour(drawQuad(keyOf({"flat"}), none), 0xFFFF0000u);
 }
 
 } // namespace

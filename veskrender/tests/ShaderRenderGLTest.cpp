@@ -102,25 +102,16 @@ protected:
     QuadScene scene;
 };
 
-void expectColour(uint32_t actual, uint32_t expected)
-{
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int a = static_cast<int>((actual >> shift) & 0xFF);
-        const int e = static_cast<int>((expected >> shift) & 0xFF);
-        EXPECT_LE(std::abs(a - e), 2) << std::hex << actual << " vs " << expected;
-    }
-}
-
 TEST_F(ShaderRenderGL, ATexturedQuadShowsItsTexel)
 {
     MatChunk* const material = scene.addMaterial("alphatexture", scene.addTexture(solidImage(4, 4, texelColour)));
     NodeChunk* const node = scene.addQuadNode(material, Tallix::cMatrix43::identity, 1, 20.0f);
-    expectColour(drawFrame(), texelColour);
+    shadertest::expectColour(drawFrame(), texelColour);
     EXPECT_EQ(collectRenderStats().trianglesDrawn, 2);
 
     // Behind the camera the node is culled before anything is queued.
     node->setTransform(placedAt(0.0f, 0.0f, -50.0f));
-    expectColour(drawFrame(), 0xFF000000u);
+    shadertest::expectColour(drawFrame(), 0xFF000000u);
     EXPECT_EQ(collectRenderStats().trianglesDrawn, 0);
 }
 
@@ -142,7 +133,7 @@ TEST_F(ShaderRenderGL, UnusableTexturesDrawTheirFallback)
         MatChunk* const material = scene.addMaterial("alphatexture", scene.addTexture(c.image));
         scene.addQuadNode(material, Tallix::cMatrix43::identity, 1, 20.0f);
         const DebugCapture capture;
-        expectColour(drawFrame(), c.colour);
+        shadertest::expectColour(drawFrame(), c.colour);
         if (c.message) {
             EXPECT_TRUE(capture.contains(c.message));
         }

@@ -1,6 +1,8 @@
 // The whole program on a virtual X display: the test starts itself again
 // under xvfb-run and drives the running application from inside.
 
+#include "TweakClient.h"
+
 #include "app/CustomDorrik.h"
 #include "render/DetailRender.h"
 #include "view/LumView.h"
@@ -22,10 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -93,32 +91,9 @@ int runUnderXvfb(const std::string& filter, const std::string& home)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A plain TCP client: sends a request and reads until the listing ends.
 std::string listTweaks(int port)
 {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string reply;
-    const std::string request = "L''\n";
-    if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::send(s, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (reply.find("D''\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            pollfd readable{s, POLLIN, 0};
-            if (::poll(&readable, 1, 100) <= 0)
-                continue;
-            char buffer[512];
-            const ssize_t got = ::recv(s, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                break;
-            reply.append(buffer, static_cast<size_t>(got));
-        }
-    }
-    ::close(s);
-    return reply;
+    return tweakExchange(port, "L''\n", "D''\n");
 }
 
 // Closes each modal box as it opens and remembers its caption and text.
