@@ -178,6 +178,9 @@ TEST_F(DocFixture, MergedRecordsLeaveOne)
     ASSERT_EQ(doc.undoStack().groupCount(), 1);
     EXPECT_EQ(doc.undoStack().group(0).size(), 1u);
     EXPECT_EQ(alive, 1);
+    // The record counts into this frame's alive: free it here, not in ~VeskDoc.
+    doc.clearUndo();
+    EXPECT_EQ(alive, 0);
 }
 
 TEST_F(DocFixture, TheHistoryKeeps128Groups)
