@@ -146,10 +146,10 @@ TEST_F(ShaderDrawGL, DrawShowsTheTextureTimesTheParameters)
     ShaderInputList inputs;
     inputs.add(&textured);
     inputs.add(&tinted);
-    shadertest::expectColour(drawQuad(keyOf({"alphatexture", "coloralpha"}), inputs), 0xFF3333CCu);
+    expectColour(drawQuad(keyOf({"alphatexture", "coloralpha"}), inputs), 0xFF3333CCu);
 
     // An unknown shader draws the error combination's magenta.
-    shadertest::expectColour(drawQuad(keyOf({"alphatexture", "foo"}), inputs), 0xFFFF00FFu);
+    expectColour(drawQuad(keyOf({"alphatexture", "foo"}), inputs), 0xFFFF00FFu);
 }
 
 TEST_F(ShaderDrawGL, EditedIncludeReloadsAndTheNextDrawUsesIt)
@@ -158,10 +158,10 @@ TEST_F(ShaderDrawGL, EditedIncludeReloadsAndTheNextDrawUsesIt)
     shadertest::writeShaderFile("live/flat.shader", "interface() { $name = flat }\nps 2_0\ninclude flat_color.hlsl\n");
     loadShaders({"shaders|live"});
     const ShaderInputList none;
-    shadertest::expectColour(drawQuad(keyOf({"flat"}), none), 0xFF00FF00u);
+    expectColour(drawQuad(keyOf({"flat"}), none), 0xFF00FF00u);
     shadertest::touchShaderFile("live/flat_color.hlsl", "void main(inout OUTPUT o)\n{\n\to.color = float4(1, 0, 0, 1);\n}\n");
     EXPECT_TRUE(reloadChangedShaders());
-    shadertest::expectColour(drawQuad(keyOf({"flat"}), none), 0xFFFF0000u);
+    expectColour(drawQuad(keyOf({"flat"}), none), 0xFFFF0000u);
 }
 
 } // namespace

@@ -106,12 +106,12 @@ TEST_F(ShaderRenderGL, ATexturedQuadShowsItsTexel)
 {
     MatChunk* const material = scene.addMaterial("alphatexture", scene.addTexture(solidImage(4, 4, texelColour)));
     NodeChunk* const node = scene.addQuadNode(material, Tallix::cMatrix43::identity, 1, 20.0f);
-    shadertest::expectColour(drawFrame(), texelColour);
+    expectColour(drawFrame(), texelColour);
     EXPECT_EQ(collectRenderStats().trianglesDrawn, 2);
 
     // Behind the camera the node is culled before anything is queued.
     node->setTransform(placedAt(0.0f, 0.0f, -50.0f));
-    shadertest::expectColour(drawFrame(), 0xFF000000u);
+    expectColour(drawFrame(), 0xFF000000u);
     EXPECT_EQ(collectRenderStats().trianglesDrawn, 0);
 }
 
@@ -133,7 +133,7 @@ TEST_F(ShaderRenderGL, UnusableTexturesDrawTheirFallback)
         MatChunk* const material = scene.addMaterial("alphatexture", scene.addTexture(c.image));
         scene.addQuadNode(material, Tallix::cMatrix43::identity, 1, 20.0f);
         const DebugCapture capture;
-        shadertest::expectColour(drawFrame(), c.colour);
+        expectColour(drawFrame(), c.colour);
         if (c.message) {
             EXPECT_TRUE(capture.contains(c.message));
         }

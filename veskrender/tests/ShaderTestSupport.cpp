@@ -12,8 +12,6 @@
 
 #include <d3d9platform.h>
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -122,15 +120,6 @@ bool presentCentrePixel(HWND__* window, uint32_t* centre)
             height = 16;
         });
     return true;
-}
-
-void expectColour(uint32_t actual, uint32_t expected)
-{
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int a = static_cast<int>((actual >> shift) & 0xFF);
-        const int e = static_cast<int>((expected >> shift) & 0xFF);
-        EXPECT_LE(std::abs(a - e), 2) << std::hex << actual << " vs " << expected;
-    }
 }
 
 } // namespace shadertest

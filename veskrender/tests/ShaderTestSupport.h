@@ -33,7 +33,4 @@ std::string readTextFile(const std::string& path);
 // to the window are 16x16 and report their centre pixel into *centre.
 bool presentCentrePixel(HWND__* window, uint32_t* centre);
 
-// Expects two A8R8G8B8 colours within 2 levels per channel.
-void expectColour(uint32_t actual, uint32_t expected);
-
 } // namespace shadertest

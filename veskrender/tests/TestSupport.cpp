@@ -32,6 +32,15 @@ std::deque<std::string>& scratchFolders()
 
 } // namespace
 
+void expectColour(uint32_t actual, uint32_t expected)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = static_cast<int>((actual >> shift) & 0xFF);
+        const int e = static_cast<int>((expected >> shift) & 0xFF);
+        EXPECT_LE(std::abs(a - e), 2) << std::hex << actual << " vs " << expected;
+    }
+}
+
 std::string mountRendererData(bool withFont)
 {
     namespace fs = std::filesystem;

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// Expects two A8R8G8B8 colours within 2 levels per channel.
+void expectColour(uint32_t actual, uint32_t expected);
 
 // Mounts "veskrender" on a scratch folder holding the renderer's data (the
 // fallback images and, when withFont, the debug font); returns the folder.
