@@ -7,6 +7,14 @@ endif()
 
 set(VESK_TESTDATA_DIR ${CMAKE_SOURCE_DIR}/testdata)
 
+# What every test runs with. Returns from a function leave its frame poisoned,
+# so a pointer kept to a local past its scope is reported where it is used.
+set(VESK_TEST_ENVIRONMENT
+  QT_QPA_PLATFORM=offscreen LC_ALL=C TZ=UTC
+  ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp)
+
 # vesk_add_test(<name> SOURCES <files...> LIBS <targets...>)
 # Builds one GoogleTest executable and registers each of its tests with CTest.
 function(vesk_add_test name)
@@ -23,7 +31,7 @@ function(vesk_add_test name)
   # The environment goes through an env(1) launcher: discovered tests cannot
   # carry list-valued properties.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "/usr/bin/env;QT_QPA_PLATFORM=offscreen;LC_ALL=C;TZ=UTC;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
+    "/usr/bin/env;${VESK_TEST_ENVIRONMENT}")
   set(props TIMEOUT 300)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
