@@ -179,7 +179,7 @@ void bindBones(OvmImporter& importer, RootChunk* root, FaceChunk* face) {
 }  // namespace
 
 void dropFacesOutsideVertexLists(Chunk* root) {
-    for (NodeChunk* node : chunksOfType<NodeChunk>(root)) {
+    for (const RefCount<NodeChunk>& node : chunksOfType<NodeChunk>(root)) {
         const VertChunk* const verts = node->vertices();
         const int32_t vertexCount = verts ? verts->vertexCount() : 0;
         std::vector<FaceChunk*> dropped;
@@ -205,7 +205,7 @@ void convertCurvedFaces(OvmImporter& importer) {
 }
 
 void convertFaces(OvmImporter& importer, RootChunk* root) {
-    for (FaceChunk* face : chunksOfType<FaceChunk>(root)) {
+    for (const RefCount<FaceChunk>& face : chunksOfType<FaceChunk>(root)) {
         copyAlphaToTexture(face);
         countLayerUse(importer, face);
         bindBones(importer, root, face);
@@ -213,7 +213,7 @@ void convertFaces(OvmImporter& importer, RootChunk* root) {
 }
 
 void convertMaterials(OvmImporter& importer, RootChunk* root) {
-    for (MatChunk* material : chunksOfType<MatChunk>(root)) {
+    for (const RefCount<MatChunk>& material : chunksOfType<MatChunk>(root)) {
         const auto& boxes = material->textureBoxes();
         if (boxes.size() == 1 && boxes.front()->texture())
             importer.materialsByTexture.emplace(boxes.front()->texture()->filename(), material);

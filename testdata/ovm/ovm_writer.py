@@ -139,6 +139,13 @@ def bones():
     return mesh + skeleton
 
 
+def node_in_face():
+    # A face outside its vertex list is dropped with the mesh it carries.
+    inner = rec('Mesh', kids=[rec('Name', pstr('inner'))])
+    return rec('Mesh', kids=[rec('Name', pstr('outer')), rec('Vertex List', f(0, 0, 0, 1, 0, 0, 0, 1, 0)),
+                             face(0, 1, 99, kids=[inner]), face(0, 1, 2)])
+
+
 def truncated():
     return rec('Mesh', kids=[rec('Name', pstr('cut'))])[:-3]
 
@@ -173,6 +180,7 @@ SCENARIOS = {
     'faceme': faceme,
     'bezier': bezier,
     'bones': bones,
+    'node_in_face': node_in_face,
     'truncated': truncated,
     'oversized': oversized,
     'overread': overread,
