@@ -127,9 +127,22 @@ void GarbChunk::save(SmartSaver& saver) {
     }
 }
 
+namespace {
+
+bool isAncestor(const Chunk* candidate, const Chunk* chunk) {
+    for (const Chunk* up = chunk->parent(); up; up = up->parent())
+        if (up == candidate)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void GarbChunk::resolve(RootChunk* root) {
+    // A material holding this garb is not taken: the two would keep each
+    // other alive for ever. The id stays, so a save keeps the name.
     if (!m_materialId.empty() && root) {
-        if (MatChunk* const found = root->findMaterialById(m_materialId))
+        if (MatChunk* const found = root->findMaterialById(m_materialId); found && !isAncestor(found, this))
             setMaterial(found);
     }
     Chunk::resolve(root);

@@ -152,6 +152,14 @@ TEST_F(SceneOvmImport, DroppedFaceTakesItsKidsAlong) {
     EXPECT_EQ(Chunk::liveCount(), before);
 }
 
+// Garbs inside the material they name do not hold it, or the two would
+// never be freed.
+TEST_F(SceneOvmImport, GarbsInsideTheirMaterialDoNotLeak) {
+    const int32_t before = Chunk::liveCount();
+    EXPECT_TRUE(import(writeOvm("garb_in_material")));
+    EXPECT_EQ(Chunk::liveCount(), before);
+}
+
 TEST_F(SceneOvmImport, MalformedFilesFailWithoutLeaks) {
     const int32_t before = Chunk::liveCount();
     for (const char* scenario : {"truncated", "oversized", "overread", "hugeface", "deep_bad", "badmagic"}) {

@@ -146,6 +146,12 @@ def node_in_face():
                              face(0, 1, 99, kids=[inner]), face(0, 1, 2)])
 
 
+def garb_in_material():
+    # Layers kept by an unknown record inside the material they name.
+    return rec('Material', kids=[rec('Holder', kids=[texturing(0, 0, 0), rec('Face', i(3, 0, 1, 2),
+                                                                              [texturing(0, 1, 1)])])])
+
+
 def truncated():
     return rec('Mesh', kids=[rec('Name', pstr('cut'))])[:-3]
 
@@ -181,6 +187,7 @@ SCENARIOS = {
     'bezier': bezier,
     'bones': bones,
     'node_in_face': node_in_face,
+    'garb_in_material': garb_in_material,
     'truncated': truncated,
     'oversized': oversized,
     'overread': overread,
