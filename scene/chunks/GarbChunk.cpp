@@ -308,3 +308,23 @@ const GarbChannel& GarbChunk::channel(StringToken name) const {
     const GarbChannel* const found = m_channels.find(name);
     return found ? *found : empty;
 }
+
+GarbChunk* findGarbLayer(const KidList<GarbChunk>& garbs, int32_t group, int32_t index) {
+    for (GarbChunk* garb = garbs.first(); garb; garb = KidList<GarbChunk>::nextOf(garb)) {
+        if (garb->layerGroup() < group)
+            continue;
+        if (garb->layerGroup() > group || garb->layerIndex() > index)
+            return nullptr;
+        if (garb->layerIndex() == index)
+            return garb;
+    }
+    return nullptr;
+}
+
+int32_t garbLayerCount(const KidList<GarbChunk>& garbs, int32_t group) {
+    int32_t count = 0;
+    for (GarbChunk* garb = findGarbLayer(garbs, group, 0); garb && garb->layerGroup() == group;
+         garb = KidList<GarbChunk>::nextOf(garb))
+        ++count;
+    return count;
+}

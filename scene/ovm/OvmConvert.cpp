@@ -91,20 +91,13 @@ void convertCurvedFace(OvmImporter& importer, FaceChunk* face, const std::vector
     rebuildChannels(face, *layout, importer.textureCurves.find(face));
 }
 
-GarbChunk* firstGarbOfGroup(FaceChunk* face, int32_t group) {
-    for (GarbChunk* garb = face->garbs().first(); garb; garb = KidList<GarbChunk>::nextOf(garb))
-        if (garb->layerGroup() == group)
-            return garb;
-    return nullptr;
-}
-
 void copyAlphaToTexture(FaceChunk* face) {
     const int32_t textureGroup = layerGroupOfChannel(tokTexture);
     const int32_t colorGroup = layerGroupOfChannel(tokColor);
     if (textureGroup == colorGroup)
         return;
-    GarbChunk* const texture = firstGarbOfGroup(face, textureGroup);
-    GarbChunk* const color = firstGarbOfGroup(face, colorGroup);
+    GarbChunk* const texture = findGarbLayer(face->garbs(), textureGroup, 0);
+    GarbChunk* const color = findGarbLayer(face->garbs(), colorGroup, 0);
     if (!texture || !color || !color->channels().find(tokAlpha))
         return;
     const std::vector<Tallix::cVector3> alpha = color->channel(tokAlpha).values;
@@ -137,7 +130,7 @@ MatChunk* boneBindMaterial(OvmImporter& importer, RootChunk* root) {
 
 GarbChunk* boneBindGarb(OvmImporter& importer, RootChunk* root, FaceChunk* face) {
     const int32_t group = layerGroupOfChannel(tokBoneBind);
-    if (GarbChunk* const found = firstGarbOfGroup(face, group))
+    if (GarbChunk* const found = findGarbLayer(face->garbs(), group, 0))
         return found;
     GarbChunk* const garb = newChunk<GarbChunk>();
     if (!garb)
