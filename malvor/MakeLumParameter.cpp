@@ -74,7 +74,7 @@ std::unique_ptr<LumParameter> ListVariable::makeLumParameter(StringToken name,
         return std::make_unique<ColorLumParameter>(name, getFloat(StringToken("min"), 0.0f),
                                                    getFloat(StringToken("max"), 1.0f), group, label);
     if (is("array"))
-        return makeArray(*this, name, boundedSetting(*this, "array_size", 1, 1, maxArraySize),
+        return makeArray(*this, name, boundedSetting(*this, "array_size", 1, 0, maxArraySize),
                          boundedSetting(*this, "elements", 1, 0, maxElements), group, label);
     if (is("vector"))
         return makeArray(*this, name, 0, boundedSetting(*this, "elements", 4, 0, maxElements), group, label);

@@ -93,6 +93,12 @@ TEST(MalvorDescriptors, VectorsAndArraysTakePerElementSettings) {
     EXPECT_EQ(as<ArrayLumParameter>(describe("[vector, elements=9]")).elements, 4);
     EXPECT_EQ(as<ArrayLumParameter>(describe("[array, elements=5]")).elements, 4);
     EXPECT_EQ(as<ArrayLumParameter>(describe("[array, array_size=2000000000]")).rows(), 1024);
+    // Size 0 is a plain vector, as the vector kind gives.
+    const auto sizeZero = describe("[array, array_size=0, elements=2]");
+    EXPECT_FALSE(as<ArrayLumParameter>(sizeZero).isArray);
+    EXPECT_EQ(as<ArrayLumParameter>(sizeZero).rows(), 1);
+    EXPECT_EQ(as<ArrayLumParameter>(sizeZero).elementTokens.at(0).at(1), StringToken("attr_y"));
+    EXPECT_FALSE(as<ArrayLumParameter>(describe("[array, array_size=-5]")).isArray);
     EXPECT_EQ(as<ArrayLumParameter>(describe("[vector, elements=-3]")).elements, 0);
 }
 

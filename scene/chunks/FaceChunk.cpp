@@ -238,6 +238,8 @@ void FaceChunk::updateLayout() {
         ++m_changeCount;
         regroupInOwner();
     }
+    // A material that came, went or changed alters what the layers map.
+    invalidate(channelsChangedFlags);
 }
 
 IdChunk* FaceChunk::idKid() { return obtainIdKid(this, m_id); }

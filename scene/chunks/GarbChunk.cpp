@@ -127,9 +127,22 @@ void GarbChunk::save(SmartSaver& saver) {
     }
 }
 
+namespace {
+
+bool isAncestor(const Chunk* candidate, const Chunk* chunk) {
+    for (const Chunk* up = chunk->parent(); up; up = up->parent())
+        if (up == candidate)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 void GarbChunk::resolve(RootChunk* root) {
+    // A material holding this garb is not taken: the two would keep each
+    // other alive for ever. The id stays, so a save keeps the name.
     if (!m_materialId.empty() && root) {
-        if (MatChunk* const found = root->findMaterialById(m_materialId))
+        if (MatChunk* const found = root->findMaterialById(m_materialId); found && !isAncestor(found, this))
             setMaterial(found);
     }
     Chunk::resolve(root);
@@ -294,4 +307,24 @@ const GarbChannel& GarbChunk::channel(StringToken name) const {
     static const GarbChannel empty;
     const GarbChannel* const found = m_channels.find(name);
     return found ? *found : empty;
+}
+
+GarbChunk* findGarbLayer(const KidList<GarbChunk>& garbs, int32_t group, int32_t index) {
+    for (GarbChunk* garb = garbs.first(); garb; garb = KidList<GarbChunk>::nextOf(garb)) {
+        if (garb->layerGroup() < group)
+            continue;
+        if (garb->layerGroup() > group || garb->layerIndex() > index)
+            return nullptr;
+        if (garb->layerIndex() == index)
+            return garb;
+    }
+    return nullptr;
+}
+
+int32_t garbLayerCount(const KidList<GarbChunk>& garbs, int32_t group) {
+    int32_t count = 0;
+    for (GarbChunk* garb = findGarbLayer(garbs, group, 0); garb && garb->layerGroup() == group;
+         garb = KidList<GarbChunk>::nextOf(garb))
+        ++count;
+    return count;
 }

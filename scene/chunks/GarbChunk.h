@@ -100,3 +100,10 @@ private:
     int32_t m_layerIndex = -1;
     GarbChannelTable m_channels;
 };
+
+// Lookups in a face's garb list, which is sorted by layer group and numbers
+// the garbs of each group 0, 1, 2, ... in list order.
+// The garb of layer `index` in `group`; null when there is none.
+GarbChunk* findGarbLayer(const KidList<GarbChunk>& garbs, int32_t group, int32_t index);
+// How many layers `group` holds.
+int32_t garbLayerCount(const KidList<GarbChunk>& garbs, int32_t group);

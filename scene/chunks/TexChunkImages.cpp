@@ -81,6 +81,9 @@ void TexChunk::demandLoad() {
         Core::debugPrintf("TexChunk::demandLoad(%s)\n", name.c_str());
     recordLoadedFile(name);
     m_images[0][0] = Image::load(name.c_str());
+    // The image readers fail silently; the texture says which file it lacks.
+    if (!m_images[0][0])
+        Core::debugPrintf("TexChunk: cannot load image %s\n", name.c_str());
     clearPrivateAttributes();
     ++m_changeCount;
 }

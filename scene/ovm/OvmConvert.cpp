@@ -91,20 +91,13 @@ void convertCurvedFace(OvmImporter& importer, FaceChunk* face, const std::vector
     rebuildChannels(face, *layout, importer.textureCurves.find(face));
 }
 
-GarbChunk* firstGarbOfGroup(FaceChunk* face, int32_t group) {
-    for (GarbChunk* garb = face->garbs().first(); garb; garb = KidList<GarbChunk>::nextOf(garb))
-        if (garb->layerGroup() == group)
-            return garb;
-    return nullptr;
-}
-
 void copyAlphaToTexture(FaceChunk* face) {
     const int32_t textureGroup = layerGroupOfChannel(tokTexture);
     const int32_t colorGroup = layerGroupOfChannel(tokColor);
     if (textureGroup == colorGroup)
         return;
-    GarbChunk* const texture = firstGarbOfGroup(face, textureGroup);
-    GarbChunk* const color = firstGarbOfGroup(face, colorGroup);
+    GarbChunk* const texture = findGarbLayer(face->garbs(), textureGroup, 0);
+    GarbChunk* const color = findGarbLayer(face->garbs(), colorGroup, 0);
     if (!texture || !color || !color->channels().find(tokAlpha))
         return;
     const std::vector<Tallix::cVector3> alpha = color->channel(tokAlpha).values;
@@ -137,7 +130,7 @@ MatChunk* boneBindMaterial(OvmImporter& importer, RootChunk* root) {
 
 GarbChunk* boneBindGarb(OvmImporter& importer, RootChunk* root, FaceChunk* face) {
     const int32_t group = layerGroupOfChannel(tokBoneBind);
-    if (GarbChunk* const found = firstGarbOfGroup(face, group))
+    if (GarbChunk* const found = findGarbLayer(face->garbs(), group, 0))
         return found;
     GarbChunk* const garb = newChunk<GarbChunk>();
     if (!garb)
@@ -179,7 +172,7 @@ void bindBones(OvmImporter& importer, RootChunk* root, FaceChunk* face) {
 }  // namespace
 
 void dropFacesOutsideVertexLists(Chunk* root) {
-    for (NodeChunk* node : chunksOfType<NodeChunk>(root)) {
+    for (const RefCount<NodeChunk>& node : chunksOfType<NodeChunk>(root)) {
         const VertChunk* const verts = node->vertices();
         const int32_t vertexCount = verts ? verts->vertexCount() : 0;
         std::vector<FaceChunk*> dropped;
@@ -205,7 +198,7 @@ void convertCurvedFaces(OvmImporter& importer) {
 }
 
 void convertFaces(OvmImporter& importer, RootChunk* root) {
-    for (FaceChunk* face : chunksOfType<FaceChunk>(root)) {
+    for (const RefCount<FaceChunk>& face : chunksOfType<FaceChunk>(root)) {
         copyAlphaToTexture(face);
         countLayerUse(importer, face);
         bindBones(importer, root, face);
@@ -213,7 +206,7 @@ void convertFaces(OvmImporter& importer, RootChunk* root) {
 }
 
 void convertMaterials(OvmImporter& importer, RootChunk* root) {
-    for (MatChunk* material : chunksOfType<MatChunk>(root)) {
+    for (const RefCount<MatChunk>& material : chunksOfType<MatChunk>(root)) {
         const auto& boxes = material->textureBoxes();
         if (boxes.size() == 1 && boxes.front()->texture())
             importer.materialsByTexture.emplace(boxes.front()->texture()->filename(), material);

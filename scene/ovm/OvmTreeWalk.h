@@ -1,13 +1,16 @@
 #pragma once
 
+#include "scene/base/RefCount.h"
 #include "scene/model/Chunk.h"
 
 #include <vector>
 
 // Every chunk of class T in the tree below and including `top`, parents
-// before kids; collected first so that callers may change the tree.
+// before kids; collected first so that callers may change the tree. The
+// references keep each chunk alive while a caller drops a subtree holding
+// chunks that come later in the list.
 template <class T>
-void collectChunksOfType(Chunk* top, std::vector<T*>& found) {
+void collectChunksOfType(Chunk* top, std::vector<RefCount<T>>& found) {
     const ChunkDepthGuard guard;
     if (guard.tooDeep())
         return;
@@ -20,8 +23,8 @@ void collectChunksOfType(Chunk* top, std::vector<T*>& found) {
 }
 
 template <class T>
-std::vector<T*> chunksOfType(Chunk* top) {
-    std::vector<T*> found;
+std::vector<RefCount<T>> chunksOfType(Chunk* top) {
+    std::vector<RefCount<T>> found;
     if (top)
         collectChunksOfType(top, found);
     return found;

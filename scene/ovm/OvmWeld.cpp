@@ -110,6 +110,6 @@ void weldNode(NodeChunk* node) {
 }  // namespace
 
 void weldNodes(RootChunk* root) {
-    for (NodeChunk* node : chunksOfType<NodeChunk>(root))
+    for (const RefCount<NodeChunk>& node : chunksOfType<NodeChunk>(root))
         weldNode(node);
 }

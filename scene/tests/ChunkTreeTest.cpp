@@ -115,7 +115,23 @@ TEST(SceneChunk, GarbsSortByLayerGroupWithIndices) {
     EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}, {2, 1}, {2, 2}, {5, 0}}));
     EXPECT_EQ(face->garbs().first()->kidLinks.next->kidLinks.next->kidLinks.next.get(), garbs[4].get());
 
+    // Lookup by (group, index) and the size of each group.
+    struct Lookup {
+        int group;
+        int index;
+        GarbChunk* found;
+    };
+    const Lookup lookups[] = {{1, 0, garbs[0].get()}, {2, 0, garbs[1].get()}, {2, 2, garbs[4].get()},
+                              {5, 0, garbs[3].get()}, {2, 3, nullptr},        {3, 0, nullptr},
+                              {0, 0, nullptr},        {6, 0, nullptr},        {1, -1, nullptr}};
+    for (const Lookup& l : lookups)
+        EXPECT_EQ(findGarbLayer(face->garbs(), l.group, l.index), l.found) << l.group << " " << l.index;
+    for (const auto& [group, count] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 3}, {3, 0}, {5, 1}})
+        EXPECT_EQ(garbLayerCount(face->garbs(), group), count) << group;
+
     face->removeKid(garbs[1].get());
+    EXPECT_EQ(garbLayerCount(face->garbs(), 2), 2);
+    EXPECT_EQ(findGarbLayer(face->garbs(), 2, 1), garbs[4].get());
     EXPECT_EQ(garbs[1]->layerIndex(), -1);
     EXPECT_EQ(garbs[2]->layerIndex(), 0);
     EXPECT_EQ(garbs[4]->layerIndex(), 1);

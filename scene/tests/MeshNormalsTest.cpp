@@ -164,6 +164,38 @@ TEST(MeshGarbs, ShortChannelsReadAsUnmappedAndMappingsFollowTheFace) {
     EXPECT_FALSE(garb->hasCurrentMapping());
 }
 
+// The face and its neighbours recompute what the layers map once a garb's
+// material changes, even when the layout stays the same.
+TEST(MeshGarbs, MaterialChangesInvalidateTheMapping) {
+    MeshFixture mesh(gridPositions(9));
+    FaceChunk* const face = mesh.addFace({1, 1, 1, 0, 0}, {0, 1, 4});
+    FaceChunk* const neighbour = mesh.addFace({1, 1, 1, 0, 0}, {1, 5, 4});
+    auto* const garb = new GarbChunk;
+    face->addKid(garb);
+    auto* const other = new GarbChunk;
+    neighbour->addKid(other);
+    const StringToken uv("uv");
+    garb->setChannel(uv, {cVector3{0, 0, 0}, cVector3{1, 0, 0}, cVector3{0, 1, 0}});
+    other->setChannel(uv, {cVector3{1, 0, 0}, cVector3{1, 1, 0}, cVector3{0, 1, 0}});
+    auto* const material = new MatChunk;
+    mesh.root->addKid(material);
+    auto* const second = new MatChunk;
+    mesh.root->addKid(second);
+
+    const auto mapNow = [](GarbChunk* g) {
+        StringMessageOutput out;
+        g->dumpMapping(out, true, false);
+        return g->hasCurrentMapping();
+    };
+    for (MatChunk* const next : {material, second, static_cast<MatChunk*>(nullptr)}) {
+        ASSERT_TRUE(mapNow(garb));
+        ASSERT_TRUE(mapNow(other));
+        garb->setMaterial(next);
+        EXPECT_FALSE(garb->hasCurrentMapping()) << "own face";
+        EXPECT_FALSE(other->hasCurrentMapping()) << "neighbour sharing an edge";
+    }
+}
+
 TEST(MeshGarbs, ResolvingFindsTheFirstMaterialAndTextureOfAnId) {
     MeshFixture mesh(gridPositions(4));
     MatChunk* mats[3];

@@ -137,6 +137,29 @@ TEST_F(SceneOvmImport, WeldingMergesWithinToleranceOnly) {
     EXPECT_EQ(hard, 2) << "only seams closed by welding";
 }
 
+// The mesh under a dropped face goes with it; later steps of the import must
+// not meet it freed.
+TEST_F(SceneOvmImport, DroppedFaceTakesItsKidsAlong) {
+    const int32_t before = Chunk::liveCount();
+    {
+        const RefCount<RootChunk> root = import(writeOvm("node_in_face"));
+        ASSERT_TRUE(root);
+        NodeChunk* const outer = root->nodes().first();
+        ASSERT_NE(outer, nullptr);
+        EXPECT_EQ(outer->getStringAttr(tokName), StringToken("outer"));
+        EXPECT_EQ(outer->faces().count(), 1);
+    }
+    EXPECT_EQ(Chunk::liveCount(), before);
+}
+
+// Garbs inside the material they name do not hold it, or the two would
+// never be freed.
+TEST_F(SceneOvmImport, GarbsInsideTheirMaterialDoNotLeak) {
+    const int32_t before = Chunk::liveCount();
+    EXPECT_TRUE(import(writeOvm("garb_in_material")));
+    EXPECT_EQ(Chunk::liveCount(), before);
+}
+
 TEST_F(SceneOvmImport, MalformedFilesFailWithoutLeaks) {
     const int32_t before = Chunk::liveCount();
     for (const char* scenario : {"truncated", "oversized", "overread", "hugeface", "deep_bad", "badmagic"}) {

@@ -163,7 +163,8 @@ TEST_F(TexImageTest, FailedLoadLeavesOneEmptyLayer) {
     {
         TraceCapture trace;
         EXPECT_EQ(texture->image(0, 0), nullptr);
-        EXPECT_EQ(trace.text(), "TexChunk::demandLoad(" + dir.file("missing.tga") + ")\n");
+        EXPECT_EQ(trace.text(), "TexChunk::demandLoad(" + dir.file("missing.tga") + ")\n" +
+                                    "TexChunk: cannot load image " + dir.file("missing.tga") + "\n");
     }
     EXPECT_GT(texture->changeCount(), changes);
     EXPECT_EQ(texture->loadedFileSize(), 0);

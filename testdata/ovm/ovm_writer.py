@@ -139,6 +139,19 @@ def bones():
     return mesh + skeleton
 
 
+def node_in_face():
+    # A face outside its vertex list is dropped with the mesh it carries.
+    inner = rec('Mesh', kids=[rec('Name', pstr('inner'))])
+    return rec('Mesh', kids=[rec('Name', pstr('outer')), rec('Vertex List', f(0, 0, 0, 1, 0, 0, 0, 1, 0)),
+                             face(0, 1, 99, kids=[inner]), face(0, 1, 2)])
+
+
+def garb_in_material():
+    # Layers kept by an unknown record inside the material they name.
+    return rec('Material', kids=[rec('Holder', kids=[texturing(0, 0, 0), rec('Face', i(3, 0, 1, 2),
+                                                                              [texturing(0, 1, 1)])])])
+
+
 def truncated():
     return rec('Mesh', kids=[rec('Name', pstr('cut'))])[:-3]
 
@@ -173,6 +186,8 @@ SCENARIOS = {
     'faceme': faceme,
     'bezier': bezier,
     'bones': bones,
+    'node_in_face': node_in_face,
+    'garb_in_material': garb_in_material,
     'truncated': truncated,
     'oversized': oversized,
     'overread': overread,

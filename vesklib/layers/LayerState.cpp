@@ -20,10 +20,7 @@ void raiseToUsedLayers(const NodeChunk& node, int group, int& count)
 {
     for (FilteredGroupIterator<FaceChunk> faces(node.faces(), visibleCondition); faces; ++faces) {
         for (const FaceChunk* face = faces.first(); face; face = GroupedKidList<FaceChunk>::nextInGroup(face)) {
-            face->garbs().forEach([&](GarbChunk* garb) {
-                if (garb->layerGroup() == group && garb->layerIndex() >= count)
-                    count = garb->layerIndex() + 1;
-            });
+            count = std::max(count, garbLayerCount(face->garbs(), group));
         }
     }
     node.nodes().main().forEach([&](NodeChunk* kid) { raiseToUsedLayers(*kid, group, count); });

@@ -21,13 +21,7 @@ constexpr int drawTriangles = 1;
 
 GarbChunk* garbOfLayer(const FaceChunk* face, const ShaderInput& input)
 {
-    if (input.layer < 0)
-        return nullptr;
-    for (GarbChunk* garb = face->garbs().first(); garb; garb = KidList<GarbChunk>::nextOf(garb)) {
-        if (garb->layerGroup() == input.layerGroup && garb->layerIndex() == input.layer)
-            return garb;
-    }
-    return nullptr;
+    return input.layer < 0 ? nullptr : findGarbLayer(face->garbs(), input.layerGroup, input.layer);
 }
 
 void prefetchBytes(const void* start, size_t size)

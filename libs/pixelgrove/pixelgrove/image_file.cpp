@@ -10,6 +10,7 @@
 #include "Core/Utf8.h"
 #include "oss_wrapper.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -41,13 +42,28 @@ const char* findImageFileExtension(const char* name)
     return nullptr;
 }
 
+bool imageFileSizeAllowed(std::int64_t width, std::int64_t height)
+{
+    return width > 0 && height > 0 && width <= maximumImageFileSide && height <= maximumImageFileSide &&
+           width * height <= maximumImageFilePixels;
+}
+
 bool checkImageFileSize(const char* reader, std::int64_t width, std::int64_t height)
 {
-    if (width > 0 && height > 0 && width <= maximumImageFileSide && height <= maximumImageFileSide &&
-        width * height <= maximumImageFilePixels)
+    if (imageFileSizeAllowed(width, height))
         return true;
     Core::debugPrintf("%s: image size %dx%d refused\n", reader, int(width), int(height));
     return false;
+}
+
+bool imageFileDataSuffices(std::int64_t width, std::int64_t height, std::int64_t bytesLeft,
+                           std::int64_t bytesPerUnit, std::int64_t pixelsPerUnit)
+{
+    const std::int64_t pixels = width * height;
+    if (pixels <= cutImageFilePixels)
+        return true;
+    const std::int64_t encodable = std::max<std::int64_t>(bytesLeft, 0) * pixelsPerUnit / std::max<std::int64_t>(bytesPerUnit, 1);
+    return pixels / cutImageFileShare <= encodable;
 }
 
 bool imageStreamFailed(const OssBase* stream)
@@ -96,6 +112,11 @@ Image* readRawBody(Loader& loader, int type, int width, int height, const char* 
         return nullptr;
     if (!checkImageFileSize("Image::loadRaw", width, height))
         return nullptr;
+    // The pixels must all be in the file, and no kind of image stores fewer
+    // than four bits a pixel: a header alone cannot size a large image.
+    const int pixelLength = int(loader->read32());
+    if (pixelLength < 0 || pixelLength > loader->bytesLeft() || std::int64_t(width) * height > 2 * std::int64_t(pixelLength))
+        return nullptr;
 
     Image* const image = createImage(type, width, height, format, nullptr, 0);
     if (!image)
@@ -104,7 +125,6 @@ Image* readRawBody(Loader& loader, int type, int width, int height, const char* 
     void* const pixels = image->getRawData(&size);
     const bool extraTaken = paletteBlockValid(*image, extra) &&
                             image->setExtraData(extra.data()) == extraLength;
-    const int pixelLength = int(loader->read32());
     if (!extraTaken || !pixels || pixelLength != size || loader->read(pixels, size) != size ||
         imageStreamFailed(loader.stream())) {
         delete image;

@@ -38,8 +38,24 @@ constexpr std::int64_t maximumImageFilePixels = std::int64_t(1) << 28;
 const char* findImageFileExtension(const char* name);
 
 // True when 0 < width, height <= maximumImageFileSide and the pixel count is
-// within maximumImageFilePixels; otherwise prints why, naming the reader.
+// within maximumImageFilePixels.
+bool imageFileSizeAllowed(std::int64_t width, std::int64_t height);
+
+// imageFileSizeAllowed, printing why not, naming the reader.
 bool checkImageFileSize(const char* reader, std::int64_t width, std::int64_t height);
+
+// A file cut in its pixel data still loads, the missing pixels zero, as long
+// as the image is small or the bytes left could encode a fair share of it.
+constexpr std::int64_t cutImageFilePixels = 65536;
+constexpr std::int64_t cutImageFileShare = 4;
+
+// True when the bytes left in a file could hold the pixels a header claims:
+// at the format's best ratio, `pixelsPerUnit` pixels from each `bytesPerUnit`
+// bytes, those bytes must encode at least a quarter of the image, unless it
+// has at most cutImageFilePixels pixels. Bounds what a reader allocates by
+// the size of its file.
+bool imageFileDataSuffices(std::int64_t width, std::int64_t height, std::int64_t bytesLeft,
+                           std::int64_t bytesPerUnit, std::int64_t pixelsPerUnit);
 
 // True when the stream or any stream beneath it has recorded an error (reads
 // through a sub-range view leave their errors on the stream they read).

@@ -4,7 +4,6 @@
 #include "pixelgrove/image_file.h"
 #include "pixelgrove/pal_image.h"
 
-#include "Core/Debug.h"
 #include "oss_wrapper.h"
 
 #include <algorithm>
@@ -49,7 +48,6 @@ bool readInfo(OssLoader& in, const BmpFileHeader& file, BmpInfo& info)
         info.entrySize = 3;
         return true;
     }
-    Core::debugPrintf("loadBMP: information header of %u bytes is not supported\n", unsigned(size));
     return false;
 }
 
@@ -161,28 +159,23 @@ int readBmpFileHeader(Loader& loader, BmpFileHeader& header)
 Image* loadBMP(Loader& loader)
 {
     BmpFileHeader file;
-    if (readBmpFileHeader(loader, file) != 0) {
-        Core::debugPrintf("loadBMP: not a BMP file\n");
+    if (readBmpFileHeader(loader, file) != 0)
         return nullptr;
-    }
     OssLoader& in = *loader.stream();
     BmpInfo info;
-    if (!readInfo(in, file, info))
+    if (!readInfo(in, file, info) || imageStreamFailed(&in))
         return nullptr;
-    if (imageStreamFailed(&in)) {
-        Core::debugPrintf("loadBMP: truncated header\n");
-        return nullptr;
-    }
     // A file cut in the palette still loads: what is missing reads as zero.
     Palette palette;
     readPalette(in, info, palette);
     skipToPixels(in, file, info);
-    if (info.compression != 0) {
-        Core::debugPrintf("loadBMP: compression %u is not supported\n", unsigned(info.compression));
+    if (info.compression != 0)
         return nullptr;
-    }
     const std::int64_t height = info.height < 0 ? -info.height : info.height;
-    if (!checkImageFileSize("loadBMP", info.width, height))
+    if (!imageFileSizeAllowed(info.width, height))
+        return nullptr;
+    // Rows are stored uncompressed: each `bits` bytes hold 8 pixels.
+    if (!imageFileDataSuffices(info.width, height, in.bytesLeft(), std::max(info.bitsPerPixel, 1), 8))
         return nullptr;
     Image* const image = createBmpImage(info, palette, int(info.width), int(height));
     if (image)

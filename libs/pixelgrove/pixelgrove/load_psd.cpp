@@ -4,7 +4,6 @@
 #include "pixelgrove/image_file.h"
 #include "pixelgrove/pal_image.h"
 
-#include "Core/Debug.h"
 #include "oss_parasite.h"
 
 #include <algorithm>
@@ -195,10 +194,8 @@ void skipSection(OssLoader& in)
 
 Image* readPsd(OssLoader& in)
 {
-    if (!readSignature(in)) {
-        Core::debugPrintf("loadPSD: not a PSD file\n");
+    if (!readSignature(in))
         return nullptr;
-    }
     std::uint8_t reserved[6];
     in.read(reserved, sizeof reserved);
     PsdHeader h;
@@ -207,25 +204,23 @@ Image* readPsd(OssLoader& in)
     h.width = in.read32();
     h.depth = in.read16();
     h.mode = in.read16();
-    if (imageStreamFailed(&in)) {
-        Core::debugPrintf("loadPSD: truncated header\n");
+    if (imageStreamFailed(&in))
         return nullptr;
-    }
     // From here on a cut file still loads: what is missing reads as zero.
     Palette palette;
     readColourModeData(in, palette);
-    if (!supported(h)) {
-        Core::debugPrintf("loadPSD: colour mode %d with %d channels of %d bits is not supported\n", h.mode, h.channels,
-                          h.depth);
-        return nullptr;
-    }
-    if (!checkImageFileSize("loadPSD", h.width, h.height))
+    if (!supported(h) || !imageFileSizeAllowed(h.width, h.height))
         return nullptr;
     skipSection(in); // image resources
     skipSection(in); // layers and masks
     const bool compressed = in.read16() != 0;
     if (compressed)
         in.seek(int(h.channels * h.height * 2), true);
+    // Channels follow each other; best case, two PackBits bytes give 128.
+    const std::int64_t pixelBytes = std::int64_t(h.channels) * (h.depth / 8);
+    if (!imageFileDataSuffices(h.width, h.height, in.bytesLeft(), compressed ? 2 * pixelBytes : pixelBytes,
+                               compressed ? 128 : 1))
+        return nullptr;
     int pixelSize = 0;
     Image* const image = createPsdImage(h, palette, pixelSize);
     int size = 0;

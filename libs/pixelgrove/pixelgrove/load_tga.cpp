@@ -5,7 +5,6 @@
 #include "pixelgrove/image_file.h"
 #include "pixelgrove/pal_image.h"
 
-#include "Core/Debug.h"
 #include "oss_wrapper.h"
 
 #include <algorithm>
@@ -261,21 +260,21 @@ Image* loadTGA(Loader& loader)
         return nullptr;
     OssLoader& in = *loader.stream();
     const TgaHeader header = readHeader(in);
-    if (imageStreamFailed(&in)) {
-        Core::debugPrintf("loadTGA: truncated header\n");
+    if (imageStreamFailed(&in))
         return nullptr;
-    }
     // A file cut in the identification field or the colour map still loads:
     // what is missing reads as zero.
     if (header.idLength > 0)
         in.seek(header.idLength, true);
     Palette palette;
     readColourMap(in, header, palette);
-    if (!typeSupported(header)) {
-        Core::debugPrintf("loadTGA: image type %d of depth %d is not supported\n", header.imageType, header.depth);
+    if (!typeSupported(header) || !imageFileSizeAllowed(header.width, header.height))
         return nullptr;
-    }
-    if (!checkImageFileSize("loadTGA", header.width, header.height))
+    // Best case: one run packet gives 128 pixels.
+    const int pixelSize = (header.depth + 1) / 8;
+    const bool coded = (header.imageType & runLengthBit) != 0;
+    if (!imageFileDataSuffices(header.width, header.height, in.bytesLeft(), coded ? 1 + pixelSize : pixelSize,
+                               coded ? 128 : 1))
         return nullptr;
     Image* const image = createTgaImage(header, palette);
     if (image)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstring>
 
 using namespace imageFileTest;
@@ -31,6 +33,13 @@ Bytes extraData(const Image* image)
     Bytes extra(nativeExtraDataLimit);
     extra.resize(std::size_t(image->getExtraData(extra.data())));
     return extra;
+}
+
+long peakResidentKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 std::string formatOf(const Image* image)
@@ -225,6 +234,7 @@ TEST_F(ImageFileTest, DamagedNativeFilesAreRefused)
         {"palette count -1", patched(extraStart, 0xFFFFFFFF)},
         {"pixel length one short", patched(pixelLengthAt, 15)},
         {"pixel data one byte short", shortPixels},
+        {"ends before the pixel length", Bytes(file.begin(), file.begin() + std::ptrdiff_t(pixelLengthAt))},
         {"truncated header", Bytes(file.begin(), file.begin() + 10)},
     };
     for (const Case& c : cases) {
@@ -235,6 +245,17 @@ TEST_F(ImageFileTest, DamagedNativeFilesAreRefused)
     const Bytes ok = patched(extraStart, 256);
     writeBytes(dir.file("ok.pxgv"), ok);
     EXPECT_TRUE(loadImage(dir.file("ok.pxgv")));
+}
+
+// Found by fuzzing: a header alone claims most of a gigabyte. The readers
+// refuse such a file before they allocate the image.
+TEST_F(ImageFileTest, HeadersAloneDoNotSizeHugeImages)
+{
+    for (const char* seed : {"image_pxgv/pxgv-24-bytes-claims-776MB.pxgv", "image_tga/tga-28-bytes-claims-1GB.tga"}) {
+        const long before = peakResidentKb();
+        EXPECT_FALSE(loadImage(std::string(VESK_TESTDATA_DIR) + "/fuzz/" + seed)) << seed;
+        EXPECT_LT(peakResidentKb() - before, 64 * 1024) << seed;
+    }
 }
 
 } // namespace

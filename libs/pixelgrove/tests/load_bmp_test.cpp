@@ -182,7 +182,8 @@ TEST_F(BmpTest, PaletteLayouts)
     }
 }
 
-TEST_F(BmpTest, RefusedFilesGiveNullAndAMessage)
+// The reader says nothing; whoever loads the file reports it.
+TEST_F(BmpTest, RefusedFilesGiveNullSilently)
 {
     struct Case {
         const char* what;
@@ -200,6 +201,11 @@ TEST_F(BmpTest, RefusedFilesGiveNullAndAMessage)
     huge.height = 100000;
     BmpFields mostNegative;
     mostNegative.height = int(0x80000000u);
+    BmpFields claims;
+    claims.width = 16384;
+    claims.height = 16384;
+    BmpFields claimsBits = claims;
+    claimsBits.bits = 1;
     Bytes badMagic = bmpFile(BmpFields{}, {1, 2, 3, 0});
     badMagic[0] = 'X';
     Bytes truncated = bmpFile(BmpFields{}, {});
@@ -209,11 +215,14 @@ TEST_F(BmpTest, RefusedFilesGiveNullAndAMessage)
         {"zero width", bmpFile(zeroWidth, {})}, {"huge", bmpFile(huge, {})},
         {"height -2^31", bmpFile(mostNegative, {})}, {"magic", badMagic},
         {"truncated header", truncated},
+        {"headers alone claim 768 MB", bmpFile(claims, {1, 2, 3})},
+        // 1 bit a pixel: 8 MB of rows, of which a quarter is not there.
+        {"1-bit rows cut to a fifth", bmpFile(claimsBits, Bytes(16384 * 16384 / 8 / 5, 0x55))},
     };
     for (const Case& c : cases) {
         DebugCapture capture;
         EXPECT_FALSE(loadBytes(c.file)) << c.what;
-        EXPECT_NE(capture.text().find("loadBMP"), std::string::npos) << c.what;
+        EXPECT_EQ(capture.text(), "") << c.what;
     }
 }
 
@@ -360,9 +369,7 @@ TEST_F(BmpTest, ImageMagickDefaultHeaderIsRefused)
     const std::string raw = writeRawRGBA(dir.path(), patternRGBA(4, 4, false));
     const std::string out = dir.file("v5.bmp");
     ASSERT_EQ(runTool({"convert-im6.q16", "-size", "4x4", "-depth", "8", "rgba:" + raw, out}), 0);
-    DebugCapture capture;
     EXPECT_FALSE(loadImage(out));
-    EXPECT_NE(capture.text().find("124"), std::string::npos);
 }
 
 } // namespace

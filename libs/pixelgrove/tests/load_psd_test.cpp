@@ -198,7 +198,8 @@ TEST_F(PsdTest, IndexedPalettes)
     EXPECT_EQ(rawData(image.get()), (Bytes{3, 200}));
 }
 
-TEST_F(PsdTest, RefusedFilesGiveNullAndAMessage)
+// The reader says nothing; whoever loads the file reports it.
+TEST_F(PsdTest, RefusedFilesGiveNullSilently)
 {
     struct Case {
         const char* what;
@@ -224,12 +225,15 @@ TEST_F(PsdTest, RefusedFilesGiveNullAndAMessage)
         {"zero width", with([](PsdFields& f) { f.width = 0; })},
         {"huge", with([](PsdFields& f) { f.width = 300000; f.height = 300000; })},
         {"huge rows", with([](PsdFields& f) { f.height = -1; f.compression = 1; })},
+        {"header alone claims 3 GB", with([](PsdFields& f) { f.width = 16384; f.height = 16384; f.depth = 16; f.channels = 4; })},
+        {"packed header alone claims 768 MB",
+         with([](PsdFields& f) { f.width = 16384; f.height = 16384; f.compression = 1; })},
         {"truncated header", truncated},
     };
     for (const Case& c : cases) {
         DebugCapture capture;
         EXPECT_FALSE(loadBytes(c.file)) << c.what;
-        EXPECT_NE(capture.text().find("loadPSD"), std::string::npos) << c.what;
+        EXPECT_EQ(capture.text(), "") << c.what;
     }
 }
 
@@ -298,9 +302,7 @@ TEST_F(PsdTest, ImageMagickCmykIsRefused)
     ASSERT_EQ(runTool({"convert-im6.q16", "-size", "5x4", "-depth", "8", "rgba:" + raw, "-alpha", "off", "-colorspace",
                        "CMYK", out}),
               0);
-    DebugCapture capture;
     EXPECT_FALSE(loadImage(out));
-    EXPECT_NE(capture.text().find("loadPSD: colour mode 4"), std::string::npos) << capture.text();
 }
 
 // ImageMagick's PSDs load to the pixels they were made from and to its dump.

@@ -214,7 +214,8 @@ TEST_F(TgaTest, IdentificationFieldAndUnusedMapAreSkipped)
     EXPECT_EQ(rawData(image.get()), (Bytes{1, 2, 3}));
 }
 
-TEST_F(TgaTest, UnsupportedAndCorruptFilesAreRefusedWithAMessage)
+// The reader says nothing; whoever loads the file reports it.
+TEST_F(TgaTest, UnsupportedAndCorruptFilesAreRefusedSilently)
 {
     struct Case {
         const char* what;
@@ -244,6 +245,8 @@ TEST_F(TgaTest, UnsupportedAndCorruptFilesAreRefusedWithAMessage)
         {"zero width", fields(2, 24, 0, 0, 5), 0},
         {"zero height", fields(2, 24, 0, 5, 0), 0},
         {"huge", fields(2, 32, 0, 65535, 65535), 0},
+        {"header alone claims 1 GB", fields(2, 32, 0, 16384, 16384), 0},
+        {"coded header alone claims 1 GB", fields(10, 32, 0, 16384, 16384), 0},
         {"truncated header", fields(2, 24, 0, 1, 1), 10},
     };
     for (const Case& c : cases) {
@@ -252,7 +255,7 @@ TEST_F(TgaTest, UnsupportedAndCorruptFilesAreRefusedWithAMessage)
             file.resize(c.cut);
         DebugCapture capture;
         EXPECT_FALSE(loadBytes(file)) << c.what;
-        EXPECT_NE(capture.text().find("loadTGA"), std::string::npos) << c.what;
+        EXPECT_EQ(capture.text(), "") << c.what;
     }
 }
 
@@ -311,6 +314,45 @@ TEST_F(TgaTest, TruncatedPixelsAreZero)
         const Bytes data = rawData(image.get());
         for (std::size_t i = 0; i < data.size(); ++i)
             ASSERT_EQ(data[i], i < 15 ? 0xAB : 0) << "type " << type << " byte " << i;
+    }
+}
+
+// A large image loads only when the bytes left could encode a quarter of
+// it at the best ratio: all raw pixels, or run packets of 128.
+TEST_F(TgaTest, CutLargeFilesLoadWhileTheyHoldAQuarterOfTheirPixels)
+{
+    struct Case {
+        int type;
+        std::size_t dataBytes;
+        bool loads;
+    };
+    const int side = 512; // 262144 pixels, four times the allowance for small images
+    const Case cases[] = {
+        {2, side * side * 3 / 4, true},      // raw, a quarter present
+        {2, side * side * 3 / 4 - 3, false}, // one pixel less
+        {10, 512 * 4, true},                 // 512 run packets of 128 pixels
+        {10, 511 * 4, false},
+    };
+    for (const Case& c : cases) {
+        TgaFields f;
+        f.imageType = c.type;
+        f.width = side;
+        f.height = side;
+        f.depth = 24;
+        f.descriptor = 0x20;
+        Bytes file = tgaHeader(f);
+        const Bytes packet = {0xFF, 1, 2, 3};
+        for (std::size_t i = 0; i < c.dataBytes; ++i)
+            file.push_back(c.type == 2 ? 0xAB : packet[i % 4]);
+        const ImagePtr image = loadBytes(file);
+        EXPECT_EQ(bool(image), c.loads) << c.type << " " << c.dataBytes;
+        if (!image)
+            continue;
+        // Either way the first quarter of the rows arrived.
+        const std::size_t filled = std::size_t(side) * side * 3 / 4;
+        const Bytes data = rawData(image.get());
+        EXPECT_EQ(data[filled - 1], c.type == 2 ? 0xAB : 3) << c.type;
+        EXPECT_EQ(data[filled], 0) << "the missing rows are zero";
     }
 }
 

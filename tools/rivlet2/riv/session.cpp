@@ -209,6 +209,14 @@ void Session::writeLength(const char* name, int count)
     send(MessageText('N').quoted(name).put(' ').number(count).finish());
 }
 
+void Session::writeListing(const char* name, std::size_t start, const ListingEntryWriter& next)
+{
+    writeStartList(name);
+    for (std::size_t position = start; next && next(position);) {
+    }
+    writeEndList(name);
+}
+
 void Session::writeDirectory(const char* name)
 {
     send(MessageText('E').quoted(name).put('N').put('D').finish());

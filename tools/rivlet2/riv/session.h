@@ -1,7 +1,9 @@
 #pragma once
 // One connection's handler of the tweak protocol: the request callbacks that a
 // received message turns into, and the writers that put messages on the wire.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -63,6 +65,12 @@ public:
     void writeStartList(const char* name);
     void writeEndList(const char* name);
     void writeLength(const char* name, int count);
+
+    // A whole listing in one call: T'name', then the entries that `next`
+    // writes, asked from `start` on until it answers that none follow, then
+    // D'name'. `next` writes the entry at its position and moves it on.
+    using ListingEntryWriter = std::function<bool(std::size_t& position)>;
+    void writeListing(const char* name, std::size_t start, const ListingEntryWriter& next);
 
     // Entries; index -1 writes the single form, any other the element form.
     void writeDirectory(const char* name);

@@ -68,10 +68,17 @@ void Session::list(const char* path)
 {
     SessionTweakInterface interface(*this);
     reportDirectory(path);
-    writeStartList("");
-    forEachTweakSystem([&](TweakSystem& system) { system.list(interface, path); });
-    reportDirectory(path);
-    writeEndList("");
+    // One tweak system's entries per step; the listing ends back in its
+    // directory when the systems moved away from it.
+    const TweakSystemList& systems = TweakSystemList::instance();
+    writeListing("", 0, [&](std::size_t& position) {
+        if (position < std::size_t(systems.count())) {
+            systems.at(int(position++))->list(interface, path);
+            return true;
+        }
+        reportDirectory(path);
+        return false;
+    });
 }
 
 void Session::len(const char* path, int count)

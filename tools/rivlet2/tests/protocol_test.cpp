@@ -4,6 +4,7 @@
 #include "TweakTestSupport.h"
 #include "riv/server.h"
 #include "riv/session.h"
+#include "riv/sessionprivate.h"
 #include "rserver/server.h"
 #include "tweakvar/tweakregistry.h"
 
@@ -13,6 +14,7 @@
 #include <arpa/inet.h>
 #include <bit>
 #include <climits>
+#include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -338,6 +340,54 @@ TEST(Rivlet2NetworkStartTest, ABusyPortFailsToBindWithAClearMessage)
     EXPECT_EQ(second.port(), 0);
     EXPECT_THAT(capture.text(), HasSubstr("cannot bind TCP port " + std::to_string(first.port()) +
                                           ": Address already in use"));
+}
+
+// Keeps what a session writes; reads nothing.
+class RecordingSide final : public RIV::SessionPrivateBase {
+public:
+    RecordingSide(RIV::Session& session, std::string& written) : SessionPrivateBase(session), m_written(written) {}
+
+    bool isConnected() const override { return true; }
+    void attach(int) override {}
+    int socket() const override { return -1; }
+    void close() override {}
+    int readChar(char&, bool) override { return RIV::readClosed; }
+    void write(const char* bytes, int length) override
+    {
+        m_written.append(bytes, length < 0 ? std::strlen(bytes) : std::size_t(length));
+    }
+    bool hasBufferedInput() const override { return false; }
+
+private:
+    std::string& m_written;
+};
+
+class RecordingSession final : public RIV::Session {
+public:
+    RecordingSession() { setSocketSide(std::make_unique<RecordingSide>(*this, written)); }
+    std::string written;
+};
+
+// A whole listing: the entries come from the start position on, one per
+// call, until the producer answers that none follow.
+TEST(Rivlet2ListingTest, AWholeListingWrapsTheEntriesItIsGiven)
+{
+    RecordingSession session;
+    std::vector<std::size_t> asked;
+    session.writeListing("dir", 3, [&](std::size_t& position) {
+        asked.push_back(position);
+        if (position >= 5)
+            return false;
+        session.writeIntValue(("v" + std::to_string(position)).c_str(), int(position) * 10, -1);
+        ++position;
+        return true;
+    });
+    EXPECT_EQ(session.written, "T'dir'\nS'v3'NI30\nS'v4'NI40\nD'dir'\n");
+    EXPECT_THAT(asked, ElementsAre(3u, 4u, 5u));
+
+    session.written.clear();
+    session.writeListing("", 0, [](std::size_t&) { return false; });
+    EXPECT_EQ(session.written, "T''\nD''\n");
 }
 
 // The base session prints a trace line for each request it receives.
