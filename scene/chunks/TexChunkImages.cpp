@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstring>
 
 bool TexChunk::traceSwitch = true;
@@ -248,7 +249,14 @@ int boxPixels(TexChunk* texture, float extent, bool horizontal) {
     const Image* const image = texture->image(0, 0);
     if (!image)
         return 0;
-    return int(extent * float(horizontal ? image->width : image->height) + 0.5f);
+    const float pixels = extent * float(horizontal ? image->width : image->height) + 0.5f;
+    // Coordinates come from files: a NaN or reversed box has no pixels, a
+    // huge one stops at the largest int instead of converting out of range.
+    if (!(pixels >= 0.0f))
+        return 0;
+    if (pixels >= 2147483648.0f)
+        return INT_MAX;
+    return int(pixels);
 }
 
 } // namespace

@@ -20,7 +20,9 @@
 #include <sys/wait.h>
 #include <utime.h>
 
+#include <climits>
 #include <cstring>
+#include <limits>
 
 extern char** environ;
 
@@ -264,6 +266,19 @@ TEST_F(TexImageTest, TextureBoxesMeasureInPixels) {
     box->setRect(0.25f, 0.0f, 0.75f, 0.5f);
     EXPECT_EQ(box->pixelWidth(), 50);
     EXPECT_EQ(box->pixelHeight(), 20);
+
+    // Coordinates read from a file may be anything: never a conversion out of range.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float xMin, xMax;
+        int pixels;
+    } hostile[] = {{0.0f, nan, 0}, {nan, 1.0f, 0}, {0.0f, 1e30f, INT_MAX}, {0.0f, inf, INT_MAX},
+                   {-inf, 0.0f, INT_MAX}, {0.75f, 0.25f, 0}, {-1e30f, 1e30f, INT_MAX}, {inf, inf, 0}};
+    for (const auto& c : hostile) {
+        box->setRect(c.xMin, 0.0f, c.xMax, 1.0f);
+        EXPECT_EQ(box->pixelWidth(), c.pixels) << c.xMin << ".." << c.xMax;
+    }
 
     TexChunk* broken = nullptr;
     RefCount<RootChunk> other = rootWithTexture(dir.file("x.lum"), "absent.tga", broken);

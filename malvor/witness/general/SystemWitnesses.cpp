@@ -122,7 +122,14 @@ void SystemWitness::work() {
         error("system() needs a program to run");
         return;
     }
+    // One element is a command line for the shell; more are the program and
+    // its exact arguments, run without one.
+    std::string shell = "/bin/sh", dashC = "-c";
     std::vector<char*> arguments;
+    if (m_argv.size() == 1) {
+        arguments.push_back(shell.data());
+        arguments.push_back(dashC.data());
+    }
     for (stringVariable& element : m_argv.items)
         arguments.push_back(element.value.data());
     arguments.push_back(nullptr);

@@ -70,8 +70,9 @@ private:
         "verbose", "Output the message in verbose-only msg2() mode", TypedVariable<bool>(false)};
 };
 
-// "system": runs a program from an argument vector (no shell) and waits for
-// it; the result says whether it exited with 0.
+// "system": runs a one-element list as a command line through /bin/sh -c,
+// a longer one as a program and its arguments (no shell), and waits for it;
+// the result says whether it exited with 0.
 class SystemWitness : public GeneralWitness {
 public:
     explicit SystemWitness(Malvor& owner);

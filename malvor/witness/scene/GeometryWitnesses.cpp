@@ -16,6 +16,10 @@ namespace {
 
 // Meshes larger than this are refused before anything is allocated.
 constexpr int64_t maximumPrimitiveVertices = int64_t(1) << 22;
+// What a vertex and a face of a built mesh take with their share of the
+// edges and the node's lists (measured, rounded up).
+constexpr int64_t bytesPerPrimitiveVertex = 384;
+constexpr int64_t bytesPerPrimitiveFace = 1536;
 
 int64_t atLeast(int count, int minimum, int fallback) {
     return std::max<int64_t>(count == 0 ? fallback : count, minimum);
@@ -36,6 +40,24 @@ int64_t plannedVertices(const std::string& type, int xseg, int yseg, int zseg) {
         return atLeast(xseg, 3, 32) * atLeast(yseg, 3, 32);
     if (type == "moebius")
         return 2 * atLeast(xseg, 3, 32);
+    return 0;
+}
+
+// The face count a shape will have.
+int64_t plannedFaces(const std::string& type, int xseg, int yseg, int zseg) {
+    const auto cells = [](int64_t nx, int64_t ny) { return std::max<int64_t>(nx, 1) * std::max<int64_t>(ny, 1); };
+    if (type == "grid")
+        return cells(xseg, yseg);
+    if (type == "cube")
+        return 2 * (cells(xseg, yseg) + cells(zseg, xseg) + cells(yseg, zseg));
+    if (type == "sphere")
+        return atLeast(xseg, 3, 32) * std::max<int64_t>((atLeast(xseg, 1, 32) + 1) / 2, 2);
+    if (type == "cylinder")
+        return atLeast(xseg, 3, 32) * std::max<int64_t>(yseg, 1);
+    if (type == "torus")
+        return atLeast(xseg, 3, 32) * atLeast(yseg, 3, 32);
+    if (type == "moebius")
+        return atLeast(xseg, 3, 32);
     return 0;
 }
 
@@ -84,6 +106,15 @@ void CreatePrimitiveWitness::work() {
     if (planned > maximumPrimitiveVertices) {
         error("CreatePrimitive %s would need %lld vertices, more than %lld", m_type.value.c_str(),
               static_cast<long long>(planned), static_cast<long long>(maximumPrimitiveVertices));
+        return;
+    }
+    const int64_t faces = plannedFaces(m_type.value, m_xseg.value, m_yseg.value, m_zseg.value);
+    const int64_t bytes = planned * bytesPerPrimitiveVertex + faces * bytesPerPrimitiveFace;
+    if (bytes > maximumPrimitiveBytes) {
+        error("CreatePrimitive %s would need about %lld MiB for %lld vertices and %lld faces, more than the %lld MiB "
+              "one call may allocate",
+              m_type.value.c_str(), static_cast<long long>(bytes >> 20), static_cast<long long>(planned),
+              static_cast<long long>(faces), static_cast<long long>(maximumPrimitiveBytes >> 20));
         return;
     }
     const RefCount<NodeChunk> node(newChunk<NodeChunk>());

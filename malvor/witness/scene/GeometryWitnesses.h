@@ -4,10 +4,14 @@
 
 #include "Tallix/Matrix/Matrix43.h"
 
+#include <cstdint>
 #include <functional>
 
 class NodeChunk;
 class VertChunk;
+
+// The most memory one CreatePrimitive call may build its mesh in.
+constexpr int64_t maximumPrimitiveBytes = int64_t(1) << 31;
 
 // "CreatePrimitive": adds a new NODE holding a grid, cube, sphere,
 // cylinder, torus or moebius strip, centred on the origin with unit size.

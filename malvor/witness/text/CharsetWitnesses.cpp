@@ -84,8 +84,12 @@ std::vector<CharsetZone> groupCharsetZones(const std::vector<int>& charset, int 
         CharsetZone zone{charset[i], charset[i], "*", 1};
         while (i + 1 < charset.size() && int64_t{charset[i + 1]} - charset[i] <= reach) {
             const int next = charset[++i];
-            zone.map.append(static_cast<size_t>(next - zone.end - 1), '-');
-            zone.map += '*';
+            // The map stops at its limit; the zone itself goes on.
+            const int64_t missing = int64_t{next} - zone.end - 1;
+            const size_t room = maximumZoneMapLength - std::min(zone.map.size(), maximumZoneMapLength);
+            zone.map.append(static_cast<size_t>(std::min<int64_t>(missing, int64_t(room))), '-');
+            if (zone.map.size() < maximumZoneMapLength)
+                zone.map += '*';
             zone.end = next;
             ++zone.characters;
         }

@@ -16,8 +16,11 @@ int decodeUtf8Bounded(const unsigned char*& cursor, const unsigned char* end);
 // pairs; a trailing entry without a partner is ignored.
 std::set<int> readCharset(std::string_view text, const std::vector<int>& remap);
 
+// The longest zone map: a longer zone's map is cut there.
+constexpr size_t maximumZoneMapLength = 8191;
+
 // One zone of ZoneCharset: its codes and the map of present ("*") and
-// missing ("-") codes between them.
+// missing ("-") codes between them (at most maximumZoneMapLength of them).
 struct CharsetZone {
     int start = 0;
     int end = 0;

@@ -115,14 +115,33 @@ TEST(GeneralScripts, CaptureOutputCollectsTheTraceASectionChangeAndTheMessage) {
     EXPECT_EQ(outcome.output.find(trace, shown + 1), std::string::npos) << outcome.output;
 }
 
+TEST(GeneralScripts, SystemRunsOneElementThroughTheShell) {
+    TempDir dir;
+    const std::string marker = dir.path + "/made-by-shell";
+    const std::string script = dir.write("run.scrivance",
+                                         "$ok = system([\"echo hello world; touch " + marker + "\"])\n"
+                                         "$quiet = system(\"exit 4\", fatal_errors=false)\n"
+                                         "system(\"exit 3\")\n"
+                                         "$after = reached\n");
+    const Outcome outcome = runProgram({script}, dir);
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find("hello world\n"), std::string::npos) << outcome.output;
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    EXPECT_NE(outcome.output.find("$ok = true\n"), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find("$quiet = false\n"), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find("<ARMAGEDDON>\tsystem() exit code 3\n"), std::string::npos) << outcome.output;
+    EXPECT_EQ(outcome.output.find("$after"), std::string::npos) << outcome.output;
+}
+
 TEST(GeneralScripts, SystemRunsAProgramWithoutAShell) {
     TempDir dir;
     const std::string marker = dir.path + "/made-by-shell";
     const std::string script = dir.write("run.scrivance",
-                                         "$ok = system(true)\n"
-                                         "$quiet = system(false, fatal_errors=false)\n"
+                                         "$ok = system([true, x])\n"
+                                         "$quiet = system([false, x], fatal_errors=false)\n"
                                          "system(argv=[mkdir, -p, \"" + dir.path + "/a; touch " + marker + "\"])\n"
-                                         "system(false)\n"
+                                         "system([printf, \"<%s>\", \"a  b\", \"$HOME;'x'\", \"\"])\n"
+                                         "system([false, x])\n"
                                          "$after = reached\n");
     const Outcome outcome = runProgram({script}, dir);
     EXPECT_EQ(outcome.status, 1) << outcome.output;
@@ -130,9 +149,11 @@ TEST(GeneralScripts, SystemRunsAProgramWithoutAShell) {
     EXPECT_NE(outcome.output.find("$quiet = false\n"), std::string::npos) << outcome.output;
     EXPECT_NE(outcome.output.find("<ARMAGEDDON>\tsystem() exit code 1\n"), std::string::npos) << outcome.output;
     EXPECT_EQ(outcome.output.find("$after"), std::string::npos) << outcome.output;
-    // The whole text was one argument: mkdir made folders of that name.
+    // Each element was one argument: mkdir made folders of that name, printf
+    // got blanks, quotes and an empty argument as they are.
     EXPECT_TRUE(std::filesystem::exists(dir.path + "/a; touch " + marker));
     EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_NE(outcome.output.find("<a  b><$HOME;'x'><>"), std::string::npos) << outcome.output;
 }
 
 TEST(GeneralScripts, SystemReportsProgramsThatCannotStartOrDie) {
@@ -144,9 +165,10 @@ TEST(GeneralScripts, SystemReportsProgramsThatCannotStartOrDie) {
     } cases[] = {
         {{"-", "system([sh, -c, 'exit 3'])"}, 1, "<ARMAGEDDON>\tsystem() exit code 3\n"},
         {{"-", "$r = system([sh, -c, 'exit 3'], fatal_errors=false)"}, 0, "<cmd>\t$r = false\n"},
-        {{"-", "system(no-such-program-here)"}, 1,
+        {{"-", "system([no-such-program-here, x])"}, 1,
          "<ARMAGEDDON>\tsystem() can't start no-such-program-here: No such file or directory\n"},
-        {{"-", "$r = system(no-such-program-here, fatal_errors=false)"}, 0, "<cmd>\t$r = false\n"},
+        {{"-", "$r = system([no-such-program-here, x], fatal_errors=false)"}, 0, "<cmd>\t$r = false\n"},
+        {{"-", "system(no-such-program-here)"}, 1, "<ARMAGEDDON>\tsystem() exit code 127\n"},
         {{"-", "system([sh, -c, 'kill -9 $$'])"}, 1, "<ARMAGEDDON>\tsystem() sh was killed by signal 9\n"},
         {{"-", "system([])"}, 1, "<ARMAGEDDON>\tsystem() needs a program to run\n"},
     };

@@ -1,6 +1,7 @@
 #include "malvor/witness/image/blur/BlurDetailTextureWitness.h"
 
 #include "malvor/witness/image/blur/DetailBlurKernel.h"
+#include "malvor/witness/image/common/ImageBounds.h"
 #include "malvor/witness/image/common/ImageWitnessAuthor.h"
 
 #include "pixelgrove/template_image.h"
@@ -58,6 +59,11 @@ bool BlurDetailTextureWitness::prepare() {
             return false;
         }
     }
+    if (!CallImageBudget().take(m_num.value, m_width.value, m_height.value)) {
+        error("%d blurred textures of %dx%d would take more than the %lld MiB one call may allocate", m_num.value,
+              m_width.value, m_height.value, CallImageBudget::limitMiB());
+        return false;
+    }
     return true;
 }
 
@@ -71,6 +77,11 @@ void BlurDetailTextureWitness::blurTexture(TexChunk* texture) {
     if (!source || source->width < 1 || source->height < 1)
         return;
     const int num = m_num.value;
+    if (!m_budget.take(num, m_width.value, m_height.value)) {
+        error("Blurring %s would take this call past the %lld MiB it may allocate (%lld MiB so far)",
+              texture->filename().c_str(), CallImageBudget::limitMiB(), m_budget.usedMiB());
+        return;
+    }
     const DetailBlurKernel kernel(m_rblur.value, m_gblur.value, m_bblur.value, m_ablur.value);
     std::vector<RefCount<Image>> rotations;
     rotations.reserve(static_cast<size_t>(num));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "malvor/witness/image/common/ImageBounds.h"
 #include "malvor/witness/image/common/TextureWitness.h"
 
 // BlurDetailTexture(lum, width, height, num, rblur=0, gblur=0, bblur=0,
@@ -32,6 +33,7 @@ private:
     TypedParameter<Int> m_gblur{"gblur", "Green channel blur amount", Int(0)};
     TypedParameter<Int> m_bblur{"bblur", "Blue channel blur amount", Int(0)};
     TypedParameter<Int> m_ablur{"ablur", "Alpha channel blur amount", Int(0)};
+    CallImageBudget m_budget;
 };
 
 // The angle of face k (1 to num): (k - 1) × -π / num in single precision.

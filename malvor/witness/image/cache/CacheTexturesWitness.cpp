@@ -9,9 +9,11 @@
 #include "pixelgrove/image.h"
 #include "scene/model/KidWalk.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -43,6 +45,44 @@ void replaceAll(std::string& text, const std::string& pattern, const std::string
 std::string folderOf(const std::string& fileName) {
     const size_t slash = fileName.find_last_of('/');
     return slash == std::string::npos ? fileName : fileName.substr(0, slash);
+}
+
+bool isNameChar(char character) {
+    const unsigned char byte = static_cast<unsigned char>(character);
+    return byte >= 0x80 || std::isalnum(byte) || (byte != 0 && std::strchr("-./:\\_", character) != nullptr);
+}
+
+// The variables a block's listing names: "$name", or "$" and a quoted name;
+// quoted literals are passed over.
+std::set<std::string> variablesNamedIn(const std::string& listing) {
+    std::set<std::string> names;
+    const size_t size = listing.size();
+    for (size_t at = 0; at < size;) {
+        const char character = listing[at++];
+        if (character == '"' || character == '\'') {
+            const size_t close = listing.find(character, at);
+            at = close == std::string::npos ? size : close + 1;
+            continue;
+        }
+        if (character != '$' || at == size)
+            continue;
+        if (listing[at] == '"' || listing[at] == '\'') {
+            const size_t close = listing.find(listing[at], at + 1);
+            if (close == std::string::npos)
+                break;
+            names.insert(listing.substr(at + 1, close - at - 1));
+            at = close + 1;
+            continue;
+        }
+        const size_t start = at;
+        while (at < size && isNameChar(listing[at]))
+            ++at;
+        if (at == start && !std::isspace(static_cast<unsigned char>(listing[at])))
+            ++at;  // a one-character name is listed as it is
+        if (at > start)
+            names.insert(listing.substr(start, at - start));
+    }
+    return names;
 }
 
 // A zero-terminated text; false when the data ends first.
@@ -98,14 +138,13 @@ std::int32_t cacheKeyHash(const std::string& text) {
 }
 
 bool makeDirectoriesFor(const std::string& fileName) {
-    // Only a folder that was made (or found) is remembered, so a failure is
-    // tried again on the next call.
-    static std::string madeFolder;
+    // Nothing is remembered: a folder removed since the last call is made again.
     const size_t slash = fileName.find_last_of('/');
     if (slash == std::string::npos)
         return true;
     const std::string folder = fileName.substr(0, slash);
-    if (!madeFolder.empty() && folder == madeFolder)
+    struct stat found;
+    if (stat(folder.c_str(), &found) == 0 && S_ISDIR(found.st_mode))
         return true;
     size_t start = 0;
     while (start < folder.size() && folder[start] == '/')
@@ -119,7 +158,6 @@ bool makeDirectoriesFor(const std::string& fileName) {
         if (at == std::string::npos)
             break;
     }
-    madeFolder = folder;
     return true;
 }
 
@@ -166,18 +204,35 @@ void CacheTexturesWitness::runBlock(StatementList* block) {
         error("There is no point doing a CacheTextures without a nested code block!");
         return;
     }
+    if (m_purge.value < 0) {
+        error("purge of %d days is not an age (0 = never purge)", m_purge.value);
+        return;
+    }
     m_keyHead = "\n<version=1>\n";
     if (!m_key.value.empty())
         m_keyHead += "key=" + m_key.value + "\n";
-    m_keyHead += "<scrivance>\n" + block->toString(0) + "\n";
+    const std::string listing = block->toString(0);
+    m_keyHead += "<scrivance>\n" + listing + "\n";
+    // The listing names variables, not their values: another value is
+    // another conversion.
+    std::string values;
+    for (const std::string& name : variablesNamedIn(listing))
+        if (const Variable* const value = owner.variables.get(StringToken(name)))
+            values += name + "=" + value->toString() + "\n";
+    if (!values.empty())
+        m_keyHead += "<variables>\n" + values;
 
     forEachKid<TexChunk>(m_lum.root(), [this](TexChunk* texture) { checkTexture(texture); }, visibleCondition);
     print("cached textures: %d, uncached: %d", int(m_cached.size()), int(m_uncached.size()));
     if (!m_uncached.empty()) {
         Witness::runBlock(block);
-        print("writing texture cache");
-        for (const RefCount<TexChunk>& texture : m_uncached)
-            saveToCache(texture.get());
+        if (owner.errorFlag) {
+            print("the block reported an error: nothing is written to the texture cache");
+        } else {
+            print("writing texture cache");
+            for (const RefCount<TexChunk>& texture : m_uncached)
+                saveToCache(texture.get());
+        }
     }
     for (const RefCount<TexChunk>& texture : m_cached)
         texture->setStringAttr(StringToken("hidden"), StringToken(), true);
@@ -314,7 +369,9 @@ bool CacheTexturesWitness::readCacheFile(TexChunk* texture, const std::string& f
         return false;
     }
 
-    texture->clearPrivateAttributes();
+    // The images come from this source as it is now: a later cache stage
+    // records its size and time, not those of a file never loaded.
+    texture->noteLoadedFile();
     const auto miss = [&](const char* format) {
         // The texture loads its source again when the block asks for it.
         texture->setFaceCount(0, false);

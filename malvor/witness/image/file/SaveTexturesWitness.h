@@ -2,6 +2,9 @@
 
 #include "malvor/witness/image/common/TextureWitness.h"
 
+#include <set>
+#include <string>
+
 // SaveTextures(lum, dir=".", relocate=false, filename="", mipmaps=true):
 // every image of every visible texture to a TGA file in a directory.
 class SaveTexturesWitness : public TextureWitness {
@@ -29,4 +32,6 @@ private:
                                               stringVariable("")};
     TypedParameter<TypedVariable<bool>> m_mipmaps{"mipmaps", "Should we include mipmap images?",
                                                   TypedVariable<bool>(true)};
+    // Every file name this call has given out.
+    std::set<std::string> m_savedNames;
 };

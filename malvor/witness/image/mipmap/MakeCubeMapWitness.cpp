@@ -1,5 +1,6 @@
 #include "malvor/witness/image/mipmap/MakeCubeMapWitness.h"
 
+#include "malvor/witness/image/common/ImageBounds.h"
 #include "malvor/witness/image/common/ImageRows.h"
 #include "malvor/witness/image/common/ImageWitnessAuthor.h"
 #include "malvor/witness/image/common/ParallelRows.h"
@@ -130,10 +131,16 @@ void MakeCubeMapWitness::invoke(Malvor& owner, const lumVariable& lum, const Typ
 }
 
 bool MakeCubeMapWitness::prepare() {
-    if (m_size.value >= 1)
-        return true;
-    error("Cube map size %d is less than 1", m_size.value);
-    return false;
+    if (m_size.value < 1) {
+        error("Cube map size %d is less than 1", m_size.value);
+        return false;
+    }
+    if (!CallImageBudget().take(cubeFaceCount, m_size.value, m_size.value)) {
+        error("Cube faces of %dx%d would take more than the %lld MiB one call may allocate", m_size.value,
+              m_size.value, CallImageBudget::limitMiB());
+        return false;
+    }
+    return true;
 }
 
 void MakeCubeMapWitness::makeCubeFaces(TexChunk* texture) {
@@ -141,6 +148,11 @@ void MakeCubeMapWitness::makeCubeFaces(TexChunk* texture) {
     if (!source)
         return;
     const int size = m_size.value;
+    if (!m_budget.take(cubeFaceCount, size, size)) {
+        error("A cube map of %s would take this call past the %lld MiB it may allocate (%lld MiB so far)",
+              texture->filename().c_str(), CallImageBudget::limitMiB(), m_budget.usedMiB());
+        return;
+    }
     RefCount<Image> faces[cubeFaceCount];
     for (RefCount<Image>& face : faces) {
         face = createImage(IMAGE_FLOAT, size, size, nullptr, nullptr, 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "malvor/witness/image/common/ImageBounds.h"
 #include "malvor/witness/image/common/TextureWitness.h"
 
 class FloatImage;
@@ -31,6 +32,7 @@ private:
     TypedParameter<TypedVariable<float>> m_bottom{
         "bottom", "Percentage of the input texture to map onto the bottom of the cube",
         TypedVariable<float>(0.75f)};
+    CallImageBudget m_budget;
 };
 
 // The faces' contents, kept apart from the command for reuse and tests.

@@ -180,6 +180,63 @@ TEST(CacheTextures, LocalNamesPurgingAndMissingBlock) {
     EXPECT_TRUE(scene.shows("There is no point doing a CacheTextures without a nested code block!"));
 }
 
+// The cache must never give back what a run did not make: a failed block,
+// other values of the variables the block reads, a stage whose source stamp
+// was never noted, a purge age that is no age, a cache folder removed.
+TEST(CacheTextures, NeverReportsSuccessForWhatFailed) {
+    CacheFixture fixture;
+    const std::string folder = fixture.dir.path + "/tex/cache";
+    {
+        Scene scene;
+        scene.addTexture(fixture.source);
+        EXPECT_FALSE(scene.run("CacheTextures($lum, purge=0) { AdjustImageColor($lum, rscale=0.5) "
+                               "ScaleTextures($lum, scale_w=2, filter=Gauss) }"));
+        EXPECT_TRUE(scene.shows("the block reported an error: nothing is written to the texture cache"))
+            << scene.text();
+        EXPECT_FALSE(std::filesystem::exists(folder));
+    }
+
+    // The key holds the values of the variables the block names.
+    int red = 0;
+    fixture.run("$scale = 0.5\nCacheTextures($lum, purge=0) { AdjustImageColor($lum, rscale=$scale) }", &red);
+    EXPECT_EQ(red, 100);
+    std::string output =
+        fixture.run("$scale = 0.25\nCacheTextures($lum, purge=0) { AdjustImageColor($lum, rscale=$scale) }", &red);
+    EXPECT_NE(output.find("cached textures: 0, uncached: 1"), std::string::npos) << output;
+    EXPECT_EQ(red, 50);
+    output = fixture.run("$scale = 0.5\nCacheTextures($lum, purge=0) { AdjustImageColor($lum, rscale=$scale) }", &red);
+    EXPECT_NE(output.find("cached textures: 1, uncached: 0"), std::string::npos) << output;
+    EXPECT_EQ(red, 100);
+    const std::string key = readFile(fixture.cacheFile()).substr(20);
+    EXPECT_NE(key.find("<variables>\nlum=<lum>\nscale="), std::string::npos) << key;
+
+    // A second stage first written while the first one hit is hit on the rerun.
+    const char* const stageOne = "CacheTextures($lum, purge=0, key=one) { AdjustImageColor($lum, rscale=0.5) }\n";
+    const std::string twoStages =
+        std::string(stageOne) + "CacheTextures($lum, purge=0, key=two) { AdjustImageColor($lum, gscale=0.5) }";
+    fixture.run(stageOne);
+    output = fixture.run(twoStages.c_str());
+    EXPECT_NE(output.find("cached textures: 1, uncached: 0"), std::string::npos) << output;
+    EXPECT_NE(output.find("cached textures: 0, uncached: 1"), std::string::npos) << output;
+    output = fixture.run(twoStages.c_str());
+    EXPECT_EQ(output.find("uncached: 1"), std::string::npos) << output;
+    EXPECT_EQ(output.find("stat() mismatch"), std::string::npos) << output;
+
+    // A negative age is refused, not taken as "older than the future".
+    const size_t files = std::distance(std::filesystem::directory_iterator(folder), {});
+    Scene refused;
+    refused.addTexture(fixture.source);
+    EXPECT_FALSE(refused.run("CacheTextures($lum, purge=-1) { AdjustImageColor($lum, rscale=0.5) }"));
+    EXPECT_TRUE(refused.shows("purge of -1 days is not an age")) << refused.text();
+    EXPECT_EQ(size_t(std::distance(std::filesystem::directory_iterator(folder), {})), files);
+
+    // The cache folder removed between two calls of one process is made again.
+    std::filesystem::remove_all(folder);
+    output = fixture.run();
+    EXPECT_EQ(output.find("error"), std::string::npos) << output;
+    EXPECT_FALSE(fixture.cacheFile().empty());
+}
+
 TEST(CacheTextures, KeyHashReadsSignedBytes) {
     const struct {
         std::string text;

@@ -87,12 +87,18 @@ TEST(MakeCubeMap, BandsOutsideTheImageSampleItsEdges) {
     }
 }
 
-TEST(MakeCubeMap, SizesBelowOneAreScriptErrors) {
-    for (const char* call : {"MakeCubeMap($lum, 0)", "MakeCubeMap($lum, -4)"}) {
+TEST(MakeCubeMap, SizesBelowOneOrPastTheCallsMemoryAreScriptErrors) {
+    const std::pair<const char*, const char*> calls[] = {
+        {"MakeCubeMap($lum, 0)", "is less than 1"},
+        {"MakeCubeMap($lum, -4)", "is less than 1"},
+        {"MakeCubeMap($lum, 8192)", "Cube faces of 8192x8192 would take more than the 2048 MiB one call may allocate"},
+        {"MakeCubeMap($lum, 2147483647)", "Cube faces of 2147483647x2147483647 would take more than"},
+    };
+    for (const auto& [call, message] : calls) {
         Scene scene;
         TexChunk* const texture = scene.addTexture("sky.tga", {panorama(8, 4)});
         EXPECT_FALSE(scene.run(call));
-        EXPECT_TRUE(scene.shows("is less than 1")) << scene.text();
+        EXPECT_TRUE(scene.shows(message)) << scene.text();
         EXPECT_EQ(texture->faceCount(), 1);
         EXPECT_TRUE(texture->getStringAttr(StringToken("_cubemap")).empty());
     }

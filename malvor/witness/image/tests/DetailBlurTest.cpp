@@ -135,6 +135,10 @@ TEST(BlurDetailTexture, BadSizesAndCountsAreScriptErrors) {
         {"BlurDetailTexture($lum, 8, 8, 100000)", "Number of rotations 100000 is outside 1 to 1024"},
         {"BlurDetailTexture($lum, 0, 8, 2)", "Output size 0x8 is less than 1x1"},
         {"BlurDetailTexture($lum, 8, -1, 2)", "Output size 8x-1 is less than 1x1"},
+        {"BlurDetailTexture($lum, 8192, 8192, 3)",
+         "3 blurred textures of 8192x8192 would take more than the 2048 MiB one call may allocate"},
+        {"BlurDetailTexture($lum, 2147483647, 2147483647, 1024)",
+         "1024 blurred textures of 2147483647x2147483647 would take more than the 2048 MiB"},
     };
     for (const auto& [call, message] : calls) {
         Scene scene;
@@ -150,4 +154,14 @@ TEST(BlurDetailTexture, BadSizesAndCountsAreScriptErrors) {
     ASSERT_TRUE(scene.run("BlurDetailTexture($lum, 4, 4, 2, rblur=-1, gblur=-7)")) << scene.text();
     EXPECT_EQ(texture->faceCount(), 3);
     EXPECT_FALSE(std::isnan(pixel(texture->image(1, 0), 0, 0).x));
+}
+
+// The blurred textures of all the textures of one call share one limit.
+TEST(BlurDetailTexture, TheTexturesOfOneCallShareOneMemoryLimit) {
+    CallImageBudget budget;
+    EXPECT_TRUE(budget.take(1, 8192, 8192));  // 1 GiB of float pixels
+    EXPECT_TRUE(budget.take(1, 8192, 8192));
+    EXPECT_FALSE(budget.take(1, 1, 1));
+    EXPECT_EQ(budget.usedMiB(), CallImageBudget::limitMiB());
+    EXPECT_FALSE(CallImageBudget().take(1e300, 1e300, 1e300));
 }

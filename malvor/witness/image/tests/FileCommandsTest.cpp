@@ -78,6 +78,33 @@ TEST(SaveTextures, NamesFilesByFaceAndLevelAndRelocates) {
     EXPECT_EQ(cube->filename(), "sky.tga_0.tga_0.tga");
 }
 
+TEST(SaveTextures, TexturesOfOneBaseNameGetFilesOfTheirOwn) {
+    malvortest::TempDir dir;
+    Scene scene;
+    const auto grey = [](float value) {
+        return makeFloat(1, 1, [value](int, int) { return Colour(value, value, value, 1); });
+    };
+    TexChunk* const first = scene.addTexture("x/wall.tga", {grey(0.0f)});
+    TexChunk* const second = scene.addTexture("y\\wall.tga", {grey(1.0f)});
+    // Its own name is the one the second texture was moved to.
+    TexChunk* const third = scene.addTexture("wall_2.tga", {grey(0.5f)});
+    ASSERT_TRUE(scene.run("SaveTextures($lum, dir=\"" + dir.path + "\", relocate=true)")) << scene.text();
+    EXPECT_TRUE(scene.shows(dir.path + "/wall.tga is taken by another texture: saving y\\wall.tga as " + dir.path +
+                            "/wall_2.tga"))
+        << scene.text();
+    const struct {
+        TexChunk* texture;
+        const char* file;
+        float value;
+    } expected[] = {{first, "wall.tga", 0.0f}, {second, "wall_2.tga", 1.0f}, {third, "wall_2_2.tga", 0.5f}};
+    for (const auto& want : expected) {
+        EXPECT_EQ(want.texture->filename(), dir.path + "/" + want.file);
+        const RefCount<Image> saved(Image::load((dir.path + "/" + want.file).c_str()));
+        ASSERT_TRUE(saved) << want.file;
+        EXPECT_NEAR(pixel(saved.get(), 0, 0).x, want.value, 0.01) << want.file;
+    }
+}
+
 TEST(SaveTextures, AFailedSaveKeepsTheOldFileAndTheTexture) {
     malvortest::TempDir dir;
     const std::string old = dir.write("wide.tga", "the previous file");

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace imagetest;
 
@@ -262,6 +263,62 @@ TEST(ExpandTBoxes, PadsIntoTexturesOfTheirOwn) {
     ASSERT_TRUE(scene.run("ExpandTBoxes($lum, pad_left=2000000000)"));
     EXPECT_TRUE(scene.shows("skipping a 8x6 texture box that pads to")) << scene.text();
     EXPECT_EQ(box->texture(), own);
+}
+
+TEST(ExpandTBoxes, ANegativeLeftPadIsRefused) {
+    Scene scene;
+    TBoxChunk* const box = addBoxedTexture(scene, "a.tga", solid(4, 4, 1.0f));
+    TexChunk* const texture = box->texture();
+    // -1 would also become the other three pads and place the box at (-1, -1).
+    EXPECT_FALSE(scene.run("ExpandTBoxes($lum, pad_left=-1)"));
+    EXPECT_TRUE(scene.shows("pad_left of -1 is not a padding")) << scene.text();
+    EXPECT_EQ(box->texture(), texture);
+}
+
+// Boxes are copied with start and size rounded separately, and their
+// coordinates come from files: every copy must stay inside both images.
+TEST(TextureBoxCommands, CopyOnlyWhatLiesInsideBothImages) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float xMin, yMin, xMax, yMax;
+    } boxes[] = {
+        {0.5f, 0.0f, 1.0f, 1.0f},    // starts at column 2, 2 wide, on a 3-wide texture
+        {0.5f, 0.5f, 2.0f, 3.0f},    // runs past the texture
+        {-1.0f, -1.0f, 0.5f, 0.5f},  // starts before it
+        {nan, 0.0f, 1.0f, nan},
+        {-1e30f, 0.0f, 1.0f, 1.0f},
+        {0.0f, 0.0f, 1e30f, 1.0f},
+    };
+    for (const char* command : {"ArrangeOnTpage($lum)", "ArrangeOnTpageDXTn($lum)", "ExpandTBoxes($lum)"}) {
+        for (const auto& b : boxes) {
+            Scene scene;
+            TBoxChunk* const box = addBoxedTexture(scene, "a.tga", makeInt(3, 2, [](int x, int) {
+                return Colour(float(x) / 4, 0, 0, 1);
+            }));
+            box->setRect(b.xMin, b.yMin, b.xMax, b.yMax);
+            EXPECT_TRUE(scene.run(command)) << command << "\n" << scene.text();
+        }
+    }
+
+    // What does lie inside is copied: column 2 of the texture, then the fill.
+    Scene scene;
+    TBoxChunk* const box = addBoxedTexture(scene, "a.tga", makeFloat(3, 2, [](int x, int) {
+        return Colour(float(x) / 4, 0, 0, 1);
+    }));
+    box->setRect(0.5f, 0.0f, 1.0f, 1.0f);
+    ASSERT_TRUE(scene.run("ExpandTBoxes($lum, col_g=1, col_a=1)")) << scene.text();
+    const Image* const own = box->texture()->image(0, 0);
+    ASSERT_EQ(own->width, 2);
+    EXPECT_EQ(pixel(own, 0, 1), Colour(0.5f, 0, 0, 1));
+    EXPECT_EQ(pixel(own, 1, 1), Colour(0, 1, 0, 1));
+
+    // A box no page can hold is left out of the packing.
+    Scene huge;
+    TBoxChunk* const giant = addBoxedTexture(huge, "a.tga", solid(3, 2, 1.0f));
+    giant->setRect(0.0f, 0.0f, 1e30f, 1.0f);
+    ASSERT_TRUE(huge.run("$ok = ArrangeOnTpage($lum)")) << huge.text();
+    EXPECT_TRUE(huge.shows("skipping a 2147483647x2 texture box, larger than any tpage")) << huge.text();
+    EXPECT_EQ(giant->texture()->filename(), "a.tga");
 }
 
 TEST(UniqueImageColors, CountsColoursAcrossFacesAndLevels) {

@@ -1,5 +1,6 @@
 #include "malvor/witness/image/tpage/CropTBoxesWitness.h"
 
+#include "malvor/witness/image/common/ImageBounds.h"
 #include "malvor/witness/image/common/ImageWitnessAuthor.h"
 
 #include "pixelgrove/template_image.h"
@@ -10,7 +11,9 @@
 
 namespace {
 
-int pixelEdge(int size, float fraction) { return std::clamp(int(std::floor(size * fraction + 0.5f)), 0, size); }
+int pixelEdge(int size, float fraction) {
+    return std::clamp(saturatingInt(std::floor(size * fraction + 0.5f)), 0, size);
+}
 
 }  // namespace
 

@@ -36,8 +36,13 @@ void ExpandTBoxesWitness::invoke(Malvor& owner, const lumVariable& lum, const In
 
 void ExpandTBoxesWitness::execute(StatementList* block) {
     SectionScope scope(owner.messageOutput, StringToken(name()));
+    // pad_left is copied to the pads left at -1, so it must be a padding itself.
     bool padsValid = true;
-    for (const TypedParameter<Int>* pad : {&m_padLeft, &m_padRight, &m_padTop, &m_padBottom}) {
+    if (m_padLeft.value < 0) {
+        error("pad_left of %d is not a padding", m_padLeft.value);
+        padsValid = false;
+    }
+    for (const TypedParameter<Int>* pad : {&m_padRight, &m_padTop, &m_padBottom}) {
         if (pad->value < -1) {
             error("%s of %d is not a padding (-1 means the same as pad_left)", pad->name().c_str(),
                   pad->value);
@@ -86,7 +91,8 @@ void ExpandTBoxesWitness::expandBox(RootChunk* root, TBoxChunk* box) {
         Tallix::cVector4* const row = FloatRows::row(*expanded, y);
         std::fill(row, row + nw, fill);
     }
-    source->copyTo(expanded, int(sw * box->xMin + 0.5f), int(sh * box->yMin + 0.5f), left, top, w, h);
+    copyClipped(source, expanded, saturatingInt(sw * box->xMin + 0.5f), saturatingInt(sh * box->yMin + 0.5f), left,
+                top, w, h);
 
     TexChunk* const generated = newChunk<TexChunk>();
     generated->setFilename("!!! generated texture !!!");

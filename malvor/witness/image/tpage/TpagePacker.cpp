@@ -60,6 +60,12 @@ void TpagePacker::collect(RootChunk* root, Witness* command) {
                         command->print("skipping a texture box without a texture image");
                         return;
                     }
+                    // No page holds it, and the layout's sums must stay within int.
+                    const int w = box->pixelWidth(), h = box->pixelHeight();
+                    if (w > maximumImageFileSide || h > maximumImageFileSide) {
+                        command->print("skipping a %dx%d texture box, larger than any tpage", w, h);
+                        return;
+                    }
                     boxes.push_back(box);
                 },
                 visibleCondition);
@@ -163,8 +169,8 @@ void TpagePacker::buildPage(RootChunk* root) {
         const int sw = source->width;
         const int sh = source->height;
         if (page)
-            source->copyTo(page, int(sw * box->xMin + 0.5f), int(sh * box->yMin + 0.5f), rect.x, rect.y, rect.w,
-                           rect.h);
+            copyClipped(source, page, saturatingInt(sw * box->xMin + 0.5f), saturatingInt(sh * box->yMin + 0.5f),
+                        rect.x, rect.y, rect.w, rect.h);
         box->setTexture(texture);
         box->setRect(float(rect.x) / width, float(rect.y) / height, float(rect.x + rect.w) / width,
                      float(rect.y + rect.h) / height);

@@ -154,6 +154,11 @@ TEST(SceneGeometryScripts, TransformVerticesScalesThenOffsetsVisibleNodes) {
         {"TransformVertices($lum, matrix=[1,2,3,4,5,6,7,8,9,10,11])", "Got 11 matrix entries when expecting 12"},
         {"CreatePrimitive($lum, Grid)", "Unknown primitive type Grid"},
         {"CreatePrimitive($lum, grid, xseg=100000, yseg=100000)", "CreatePrimitive grid would need"},
+        // Few enough vertices, but with its faces far more memory than one call may take.
+        {"CreatePrimitive($lum, grid, xseg=1500, yseg=1500)",
+         "CreatePrimitive grid would need about 4120 MiB for 2253001 vertices and 2250000 faces, more than the 2048 "
+         "MiB one call may allocate"},
+        {"CreatePrimitive($lum, torus, xseg=2000, yseg=2000)", "CreatePrimitive torus would need about"},
     };
     for (const auto& e : errors) {
         const Outcome failed = runMalvor(dir, {"$lum = LoadLUM(\"" + lum + "\")", e.call, "SaveLUM($lum, \"" + out + "\")"});

@@ -78,11 +78,23 @@ TEST(ZoneCharset, GroupsWithGapsAndKeepsTheMapWhole) {
     ASSERT_EQ(loose.size(), 1u);
     EXPECT_EQ(loose[0].map, "**-*");
 
-    // A gap wider than the old fixed map: the map grows to the zone's length.
+    // A zone longer than the map's limit keeps its extent; its map is cut.
     const std::vector<CharsetZone> wide = groupCharsetZones({0, 20000}, 0, 30000);
     ASSERT_EQ(wide.size(), 1u);
-    EXPECT_EQ(wide[0].map.size(), 20001u);
+    EXPECT_EQ(wide[0].end, 20000);
+    EXPECT_EQ(wide[0].map, "*" + std::string(maximumZoneMapLength - 1, '-'));
     EXPECT_EQ(wide[0].characters, 2);
+}
+
+TEST(ZoneCharset, FarApartCodesStayWithinTheMapLimit) {
+    // The whole int range in one zone: no gigabytes, no overflow.
+    TextSession session;
+    ASSERT_TRUE(session.run("$z = ZoneCharset([-1, 2147483647], min=-5, gap=2147483647)")) << session.text();
+    EXPECT_EQ(session.variable("z"), "[-1, 2147483647]");
+    EXPECT_TRUE(session.shows("total: 1 zones, 2 characters")) << session.text();
+    const std::vector<CharsetZone> zones = groupCharsetZones({-1, 5, 2147483647}, -5, 2147483647);
+    ASSERT_EQ(zones.size(), 1u);
+    EXPECT_EQ(zones[0].map, "*-----*" + std::string(maximumZoneMapLength - 7, '-'));
 }
 
 TEST(ZoneCharset, ScriptResultsAndMessages) {
