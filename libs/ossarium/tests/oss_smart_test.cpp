@@ -142,7 +142,8 @@ TEST_F(OssSmart, FailedBlockAllocationFailsTheCloseAndKeepsTheOldFile)
     osstest::writeText(path("o.bin"), "previous");
     {
         SmartSaver saver("data|o.bin");
-        const std::vector<uint8_t> bytes = osstest::randomBytes(3 * 4096, 8);
+        // More than the first block and the one allocation allowed can hold.
+        const std::vector<uint8_t> bytes = osstest::randomBytes(8 * 4096, 8);
         ossFailAllocationsAfter(1);
         saver->write(bytes.data(), int(bytes.size()));
         ossFailAllocationsAfter(-1);
