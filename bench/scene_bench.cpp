@@ -146,10 +146,12 @@ void BM_PlainRead(benchmark::State& state) {
 
 }  // namespace
 
-// The smaller sizes show that saving stays linear in the file size.
-BENCHMARK(BM_SaveLum)->Arg(nodeCount / 4)->Arg(nodeCount / 2)->Arg(nodeCount)->Unit(benchmark::kMillisecond);
+// The smaller sizes show that saving stays linear in the file size. Saving
+// and writing are rated by elapsed time: both wait for the disk, and that
+// wait is part of what they cost.
+BENCHMARK(BM_SaveLum)->Arg(nodeCount / 4)->Arg(nodeCount / 2)->Arg(nodeCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainWrite)->Arg(nodeCount / 4)->Arg(nodeCount / 2)->Arg(nodeCount)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadLum)->Arg(nodeCount)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainWrite)->Arg(nodeCount / 4)->Arg(nodeCount / 2)->Arg(nodeCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

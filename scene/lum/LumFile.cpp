@@ -45,7 +45,7 @@ Chunk* readChunkAt(Loader& loader, MessageOutput* dump, int32_t revision, int de
         return nullptr;
 
     Chunk* const chunk = createChunk(tag);
-    if (auto* const root = dynamic_cast<RootChunk*>(chunk))
+    if (auto* const root = tag == RootChunk::chunkTag ? dynamic_cast<RootChunk*>(chunk) : nullptr)
         root->setRevision(revision);
     if (dump) {
         dump->print("");
