@@ -74,6 +74,26 @@ void BM_LoadLum(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * fileSize(path));
 }
 
+// The same load with the tree released outside the timing: how much of a
+// load is reading, and how much is freeing the tree afterwards.
+void BM_LoadLumUntimedRelease(benchmark::State& state) {
+    const int nodes = static_cast<int>(state.range(0));
+    const std::string path = scratchFolder() + "/load.lum";
+    {
+        RefCount<RootChunk> root = buildScene(nodes);
+        saveLumFile(root.get(), path.c_str());
+    }
+    for (auto _ : state) {
+        RefCount<RootChunk> loaded(loadLumFile(path.c_str()));
+        if (!loaded)
+            state.SkipWithError("load failed");
+        state.PauseTiming();
+        loaded = nullptr;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * fileSize(path));
+}
+
 std::vector<char> sceneBytes(int nodes) {
     const std::string path = scratchFolder() + "/plain_source.lum";
     RefCount<RootChunk> root = buildScene(nodes);
@@ -152,6 +172,7 @@ void BM_PlainRead(benchmark::State& state) {
 BENCHMARK(BM_SaveLum)->Arg(nodeCount / 4)->Arg(nodeCount / 2)->Arg(nodeCount)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainWrite)->Arg(nodeCount / 4)->Arg(nodeCount / 2)->Arg(nodeCount)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadLum)->Arg(nodeCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLumUntimedRelease)->Arg(nodeCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
