@@ -1,5 +1,6 @@
 // Saving and loading a synthetic scene of about 100 MB, beside a plain
-// write and read of the same bytes.
+// write and read of the same bytes. Saving flushes the file to disk, so the
+// plain write does too.
 #include "scene/chunks/AnimChunk.h"
 #include "scene/lum/LumFile.h"
 #include "scene/chunks/NodeChunk.h"
@@ -12,6 +13,9 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,9 +74,29 @@ void BM_LoadLum(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * fileSize(path));
 }
 
-std::vector<char> sceneBytes() {
+// The same load with the tree released outside the timing: how much of a
+// load is reading, and how much is freeing the tree afterwards.
+void BM_LoadLumUntimedRelease(benchmark::State& state) {
+    const int nodes = static_cast<int>(state.range(0));
+    const std::string path = scratchFolder() + "/load.lum";
+    {
+        RefCount<RootChunk> root = buildScene(nodes);
+        saveLumFile(root.get(), path.c_str());
+    }
+    for (auto _ : state) {
+        RefCount<RootChunk> loaded(loadLumFile(path.c_str()));
+        if (!loaded)
+            state.SkipWithError("load failed");
+        state.PauseTiming();
+        loaded = nullptr;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * fileSize(path));
+}
+
+std::vector<char> sceneBytes(int nodes) {
     const std::string path = scratchFolder() + "/plain_source.lum";
-    RefCount<RootChunk> root = buildScene(nodeCount);
+    RefCount<RootChunk> root = buildScene(nodes);
     saveLumFile(root.get(), path.c_str());
     std::vector<char> bytes(static_cast<size_t>(fileSize(path)));
     FILE* const in = fopen(path.c_str(), "rb");
@@ -84,21 +108,44 @@ std::vector<char> sceneBytes() {
     return bytes;
 }
 
+// Written the way a save writes (a temporary name, flushed to disk, renamed
+// over the target, the folder flushed), so the two differ only in the work
+// before the bytes reach the file.
+bool writeDurably(const std::string& path, const std::vector<char>& bytes) {
+    const std::string temporary = path + ".tmp";
+    const int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (file < 0)
+        return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(file, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    const bool flushed = done == bytes.size() && fsync(file) == 0;
+    if (close(file) != 0 || !flushed || rename(temporary.c_str(), path.c_str()) != 0)
+        return false;
+    const int folder = open(scratchFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+    }
+    return true;
+}
+
 void BM_PlainWrite(benchmark::State& state) {
-    const std::vector<char> bytes = sceneBytes();
+    const std::vector<char> bytes = sceneBytes(static_cast<int>(state.range(0)));
     const std::string path = scratchFolder() + "/plain.bin";
     for (auto _ : state) {
-        FILE* const out = fopen(path.c_str(), "wb");
-        if (!out || fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
+        if (!writeDurably(path, bytes))
             state.SkipWithError("write failed");
-        if (out)
-            fclose(out);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 
 void BM_PlainRead(benchmark::State& state) {
-    const std::vector<char> bytes = sceneBytes();
+    const std::vector<char> bytes = sceneBytes(nodeCount);
     const std::string path = scratchFolder() + "/plain.bin";
     FILE* const out = fopen(path.c_str(), "wb");
     if (out) {
@@ -119,10 +166,13 @@ void BM_PlainRead(benchmark::State& state) {
 
 }  // namespace
 
-// The smaller sizes show that saving stays linear in the file size.
-BENCHMARK(BM_SaveLum)->Arg(nodeCount / 4)->Arg(nodeCount / 2)->Arg(nodeCount)->Unit(benchmark::kMillisecond);
+// The smaller sizes show that saving stays linear in the file size. Saving
+// and writing are rated by elapsed time: both wait for the disk, and that
+// wait is part of what they cost.
+BENCHMARK(BM_SaveLum)->Arg(nodeCount / 4)->Arg(nodeCount / 2)->Arg(nodeCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainWrite)->Arg(nodeCount / 4)->Arg(nodeCount / 2)->Arg(nodeCount)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadLum)->Arg(nodeCount)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLumUntimedRelease)->Arg(nodeCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -48,10 +48,20 @@ std::string MalvorMessageOutput::setting(StringToken section) const {
         return {};
     std::string value;
     if (!section.empty())
-        value = m_owner->variables.getString(StringToken("msg_" + section.text()), "");
+        value = m_owner->variables.getString(switchName(section), "");
     if (value.empty())
         value = m_owner->variables.getString(MalvorTokens::msg, "");
     return value;
+}
+
+// "msg_" and the section's name, made once per section.
+StringToken MalvorMessageOutput::switchName(StringToken section) const {
+    const auto known = m_switchNames.find(section.id());
+    if (known != m_switchNames.end())
+        return known->second;
+    const StringToken name("msg_" + section.text());
+    m_switchNames.emplace(section.id(), name);
+    return name;
 }
 
 // 0 shows nothing, 1 normal messages, 2 verbose ones as well.
@@ -80,6 +90,12 @@ void MalvorMessageOutput::output(const char* format, va_list arguments, bool ver
         return;
     }
     MessageOutput::output(format, arguments, verbose, withSection);
+}
+
+bool MalvorMessageOutput::shows(bool verbose) {
+    if ((verbose ? 1 : 0) >= level())
+        return false;
+    return !forward || forward->shows(verbose);
 }
 
 void MalvorMessageOutput::write(const char* text) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Malvor;
@@ -32,6 +33,7 @@ public:
     void indent() override;
     void unindent() override;
     void output(const char* format, va_list arguments, bool verbose, bool withSection) override;
+    bool shows(bool verbose) override;
     // Counts the lines of the output it forwards to, so that callers see what they printed.
     int32_t messageCount() const override { return forward ? forward->messageCount() : MessageOutput::messageCount(); }
     void write(const char* text) override;
@@ -43,6 +45,7 @@ public:
 
 private:
     std::string setting(StringToken section) const;
+    StringToken switchName(StringToken section) const;
     int level();
 
     bool m_pendingNewline = false;
@@ -50,6 +53,7 @@ private:
     Malvor* m_owner = nullptr;
     StringToken m_cachedSection;
     int m_cachedLevel = -1;
+    mutable std::unordered_map<int32_t, StringToken> m_switchNames;
 };
 
 // The Scrivance interpreter: command registry, variables, message output and

@@ -133,6 +133,10 @@ bool StatementList::runEntry(ScrivanceEntry& entry) {
 // Stores a statement's value and traces the assignment.
 void StatementList::store(const ScrivanceEntry& entry, std::unique_ptr<Variable> value) {
     const StringToken name = entry.target.empty() ? MalvorTokens::result : entry.target;
+    if (!m_owner.messageOutput->shows(false)) {
+        m_owner.variables.set(name, std::move(value));
+        return;
+    }
     const std::string text = value->toString();
     m_owner.variables.set(name, std::move(value));
     if (text.size() <= traceLimit) {
@@ -257,7 +261,8 @@ std::unique_ptr<Variable> ScrivanceList::evaluate() {
     for (int index = 0; index < items.size(); ++index) {
         std::unique_ptr<Variable> value = items.value(index).clone();
         value->label = items.label(index);
-        if (const auto* const list = dynamic_cast<const ListVariable*>(value.get())) {
+        if (value->kind() == ValueKind::List) {
+            const auto* const list = static_cast<const ListVariable*>(value.get());
             for (int inner = 0; inner < list->size(); ++inner)
                 elements.push_back(list->at(inner)->clone());
             continue;
@@ -267,17 +272,27 @@ std::unique_ptr<Variable> ScrivanceList::evaluate() {
     if (elements.empty())
         return std::make_unique<stringListVariable>();
 
-    std::unique_ptr<ListVariable> candidates[] = {
-        std::make_unique<lumListVariable>(), std::make_unique<intListVariable>(),
-        std::make_unique<floatListVariable>(), std::make_unique<stringListVariable>(),
-        std::make_unique<boolListVariable>()};
+    // The first list type that takes every element, tried in this order.
+    lumListVariable lums;
+    intListVariable integers;
+    floatListVariable floats;
+    stringListVariable strings;
+    boolListVariable booleans;
+    ListVariable* candidates[] = {&lums, &integers, &floats, &strings, &booleans};
     for (const auto& element : elements)
-        for (auto& candidate : candidates)
+        for (ListVariable*& candidate : candidates)
             if (candidate && !candidate->append(element.get()))
-                candidate.reset();
-    for (auto& candidate : candidates)
-        if (candidate)
-            return std::move(candidate);
+                candidate = nullptr;
+    if (candidates[0])
+        return std::make_unique<lumListVariable>(std::move(lums));
+    if (candidates[1])
+        return std::make_unique<intListVariable>(std::move(integers));
+    if (candidates[2])
+        return std::make_unique<floatListVariable>(std::move(floats));
+    if (candidates[3])
+        return std::make_unique<stringListVariable>(std::move(strings));
+    if (candidates[4])
+        return std::make_unique<boolListVariable>(std::move(booleans));
 
     std::string text = "[ ";
     for (size_t index = 0; index < elements.size(); ++index) {

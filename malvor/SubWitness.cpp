@@ -3,6 +3,7 @@
 #include "malvor/StatementList.h"
 #include "scene/model/RootChunk.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -121,10 +122,14 @@ void Subroutine::execute(StatementList* block) {
 
 // Arguments and "return" are saved around the body and put back after it.
 void Subroutine::runBody() {
-    std::map<int32_t, std::unique_ptr<Variable>> saved;
+    // Put back in the order of the names' ids.
+    std::vector<std::pair<int32_t, std::unique_ptr<Variable>>> saved;
+    saved.reserve(m_arguments.size() + 1);
     const auto save = [&](StringToken name) {
-        if (!saved.count(name.id()))
-            saved.emplace(name.id(), owner.variables.getClone(name));
+        for (const auto& entry : saved)
+            if (entry.first == name.id())
+                return;
+        saved.emplace_back(name.id(), owner.variables.getClone(name));
     };
     save(MalvorTokens::returned);
     owner.variables.set(MalvorTokens::returned, nullptr);
@@ -139,6 +144,7 @@ void Subroutine::runBody() {
     m_body->execute(MalvorTokens::cmd);
 
     m_result = owner.variables.getClone(MalvorTokens::returned);
+    std::sort(saved.begin(), saved.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [id, value] : saved)
         owner.variables.set(StringToken::fromId(id), std::move(value));
 }

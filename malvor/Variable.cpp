@@ -2,22 +2,31 @@
 
 #include "scene/model/RootChunk.h"
 
+#include <charconv>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
 
 namespace {
 
+// Only TypedVariable<T> and its subclasses report T's kind.
+template <class T>
+const TypedVariable<T>* asTyped(const Variable* value) {
+    const ValueKind wanted = VariableConversion::kindOf(static_cast<const T*>(nullptr));
+    return value && value->kind() == wanted ? static_cast<const TypedVariable<T>*>(value) : nullptr;
+}
+
 const ListVariable* asList(const Variable* value) {
-    return dynamic_cast<const ListVariable*>(value);
+    return value && value->kind() == ValueKind::List ? static_cast<const ListVariable*>(value) : nullptr;
 }
 
 const TypedVariable<std::string>* asString(const Variable* value) {
-    return dynamic_cast<const TypedVariable<std::string>*>(value);
+    return asTyped<std::string>(value);
 }
 
 // Scalars other than strings take the single element of a one-element list.
@@ -48,6 +57,8 @@ bool isBlank(char c) {
 bool parseBooleanWord(const std::string& text, bool& result) {
     static const char* const words[][2] = {
         {"true", "false"}, {"yes", "no"}, {"on", "off"}, {"y", "n"}, {"1", "0"}};
+    if (text.empty() || text.size() > 5)  // no word is longer than "false"
+        return false;
     for (const auto& pair : words) {
         if (strcasecmp(text.c_str(), pair[0]) == 0) {
             result = true;
@@ -86,7 +97,49 @@ bool parseFloat(const std::string& text, float& result) {
     return true;
 }
 
+namespace {
+
+// "%#f" of a float that is a whole number of 2^-20 steps below 2^31, which
+// covers counters and most script numbers: the six decimals of such a
+// value are worked out exactly, rounding half to even as printf does.
+bool formatFixedPoint(float value, std::string& text) {
+    constexpr int fractionBits = 20;
+    const float magnitude = std::fabs(value);
+    if (!(magnitude < 2147483648.0f))
+        return false;
+    const double scaled = static_cast<double>(magnitude) * (1 << fractionBits);
+    if (scaled != std::trunc(scaled))
+        return false;
+    const uint64_t steps = static_cast<uint64_t>(scaled);
+    uint64_t whole = steps >> fractionBits;
+    const uint64_t product = (steps & ((uint64_t{1} << fractionBits) - 1)) * 1000000;
+    uint64_t micros = product >> fractionBits;
+    const uint64_t rest = product & ((uint64_t{1} << fractionBits) - 1);
+    constexpr uint64_t half = uint64_t{1} << (fractionBits - 1);
+    if (rest > half || (rest == half && (micros & 1) != 0))
+        ++micros;
+    if (micros == 1000000) {
+        micros = 0;
+        ++whole;
+    }
+    char buffer[32];
+    char* out = buffer;
+    if (std::signbit(value))
+        *out++ = '-';
+    out = std::to_chars(out, buffer + sizeof buffer, whole).ptr;
+    *out++ = '.';
+    for (int digit = 5; digit >= 0; --digit, micros /= 10)
+        out[digit] = static_cast<char>('0' + micros % 10);
+    text.assign(buffer, static_cast<size_t>(out + 6 - buffer));
+    return true;
+}
+
+}  // namespace
+
 std::string formatFloat(float value) {
+    std::string fast;
+    if (formatFixedPoint(value, fast))
+        return fast;
     char buffer[64];
     const int length = std::snprintf(buffer, sizeof buffer, "%#f", static_cast<double>(value));
     if (length < static_cast<int>(sizeof buffer))
@@ -104,15 +157,15 @@ namespace VariableConversion {
 bool assign(int& value, const Variable* source) {
     if (!source || !unwrapList(source))
         return false;
-    if (auto integer = dynamic_cast<const TypedVariable<int>*>(source)) {
+    if (auto integer = asTyped<int>(source)) {
         value = integer->value;
         return true;
     }
-    if (auto flag = dynamic_cast<const TypedVariable<bool>*>(source)) {
+    if (auto flag = asTyped<bool>(source)) {
         value = flag->value ? 1 : 0;
         return true;
     }
-    if (auto number = dynamic_cast<const TypedVariable<float>*>(source)) {
+    if (auto number = asTyped<float>(source)) {
         const float whole = std::trunc(number->value);
         if (!std::isfinite(number->value) || whole != number->value)
             return false;
@@ -136,17 +189,17 @@ bool assign(int& value, const Variable* source) {
 bool assign(bool& value, const Variable* source) {
     if (!source || !unwrapList(source))
         return false;
-    if (auto integer = dynamic_cast<const TypedVariable<int>*>(source)) {
+    if (auto integer = asTyped<int>(source)) {
         if (integer->value != 0 && integer->value != 1)
             return false;
         value = integer->value == 1;
         return true;
     }
-    if (auto flag = dynamic_cast<const TypedVariable<bool>*>(source)) {
+    if (auto flag = asTyped<bool>(source)) {
         value = flag->value;
         return true;
     }
-    if (auto number = dynamic_cast<const TypedVariable<float>*>(source)) {
+    if (auto number = asTyped<float>(source)) {
         if (number->value != 0.0f && number->value != 1.0f)
             return false;
         value = number->value == 1.0f;
@@ -160,15 +213,15 @@ bool assign(bool& value, const Variable* source) {
 bool assign(float& value, const Variable* source) {
     if (!source || !unwrapList(source))
         return false;
-    if (auto integer = dynamic_cast<const TypedVariable<int>*>(source)) {
+    if (auto integer = asTyped<int>(source)) {
         value = static_cast<float>(integer->value);
         return true;
     }
-    if (auto flag = dynamic_cast<const TypedVariable<bool>*>(source)) {
+    if (auto flag = asTyped<bool>(source)) {
         value = flag->value ? 1.0f : 0.0f;
         return true;
     }
-    if (auto number = dynamic_cast<const TypedVariable<float>*>(source)) {
+    if (auto number = asTyped<float>(source)) {
         value = number->value;
         return true;
     }
@@ -189,8 +242,8 @@ bool assign(float& value, const Variable* source) {
 bool assign(std::string& value, const Variable* source) {
     if (!source)
         return false;
-    if (dynamic_cast<const TypedVariable<RefCount<RootChunk>>*>(source) ||
-        dynamic_cast<const lumListVariable*>(source))
+    if (source->kind() == ValueKind::Lum ||
+        (source->kind() == ValueKind::List && dynamic_cast<const lumListVariable*>(source)))
         return false;
     value = source->toString();
     return true;
@@ -252,7 +305,9 @@ TypedVariable<RefCount<RootChunk>>::~TypedVariable() {
 bool TypedVariable<RefCount<RootChunk>>::assign(const Variable* source) {
     if (!source || !unwrapList(source))
         return false;
-    auto lum = dynamic_cast<const TypedVariable<RefCount<RootChunk>>*>(source);
+    const auto* const lum = source->kind() == ValueKind::Lum
+                                ? static_cast<const TypedVariable<RefCount<RootChunk>>*>(source)
+                                : nullptr;
     if (!lum)
         return false;
     RootChunk* const old = m_root;

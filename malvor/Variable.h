@@ -11,8 +11,12 @@
 class RootChunk;
 class LumParameter;
 
+// The value types, so that conversions which try a value against several
+// types test one tag instead of the dynamic class each time.
+enum class ValueKind { Integer, Boolean, Float, Text, Lum, List, Other };
+
 // A script value. Conversions between the value types all go through
-// assign; type tests use the dynamic class.
+// assign; type tests use the kind (or, for other classes, the dynamic class).
 class Variable {
 public:
     Variable() = default;
@@ -26,6 +30,7 @@ public:
     virtual std::string toString() const = 0;
     virtual std::string typeName() const = 0;
     virtual std::unique_ptr<Variable> clone() const = 0;
+    virtual ValueKind kind() const { return ValueKind::Other; }
 
     bool assign(const Variable& source) { return assign(&source); }
 
@@ -46,6 +51,10 @@ inline const char* typeName(const int*) { return "integer"; }
 inline const char* typeName(const bool*) { return "boolean"; }
 inline const char* typeName(const float*) { return "float"; }
 inline const char* typeName(const std::string*) { return "string"; }
+constexpr ValueKind kindOf(const int*) { return ValueKind::Integer; }
+constexpr ValueKind kindOf(const bool*) { return ValueKind::Boolean; }
+constexpr ValueKind kindOf(const float*) { return ValueKind::Float; }
+constexpr ValueKind kindOf(const std::string*) { return ValueKind::Text; }
 }  // namespace VariableConversion
 
 template <class T>
@@ -65,6 +74,7 @@ public:
     std::unique_ptr<Variable> clone() const override {
         return std::make_unique<TypedVariable>(*this);
     }
+    ValueKind kind() const final { return VariableConversion::kindOf(static_cast<const T*>(nullptr)); }
 
     const T& get() const { return value; }
 
@@ -100,6 +110,7 @@ public:
     std::string toString() const override;
     std::string typeName() const override;
     std::unique_ptr<Variable> clone() const override;
+    ValueKind kind() const final { return ValueKind::Lum; }
 
     RefCount<RootChunk> get() const;
     RootChunk* root() const;
@@ -129,6 +140,7 @@ public:
     bool assign(const Variable* source) override;
     using Variable::assign;
     std::string toString() const override;
+    ValueKind kind() const final { return ValueKind::List; }
 
     // The first element carrying the label, or null.
     const Variable* find(StringToken label) const;

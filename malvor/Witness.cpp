@@ -76,7 +76,13 @@ void Witness::finishUndo() {
 
 bool Witness::bindParameters(const ArgumentList& arguments, const std::string& messagePrefix,
                              const std::string& tracePrefix) {
-    const std::string prefix = messagePrefix + name() + " witness: ";
+    // Composed only for an error message.
+    std::string prefixText;
+    const auto prefix = [&]() -> const std::string& {
+        if (prefixText.empty())
+            prefixText = messagePrefix + name() + " witness: ";
+        return prefixText;
+    };
     const size_t count = parameters.size();
     std::vector<bool> bound(count, false);
 
@@ -87,24 +93,24 @@ bool Witness::bindParameters(const ArgumentList& arguments, const std::string& m
     for (int index = positionalCount; index < arguments.size(); ++index) {
         const StringToken label = arguments.label(index);
         if (label.empty()) {
-            error("%sanonymous parameters must come before all the named ones", prefix.c_str());
+            error("%sanonymous parameters must come before all the named ones", prefix().c_str());
             return false;
         }
         size_t slot = 0;
         while (slot < count && parameters[slot]->name() != label)
             ++slot;
         if (slot == count) {
-            error("%sunknown parameter %s", prefix.c_str(), label.c_str());
+            error("%sunknown parameter %s", prefix().c_str(), label.c_str());
             return false;
         }
         Parameter& parameter = *parameters[slot];
         if (bound[slot]) {
-            error("%sduplicate parameter %s", prefix.c_str(), parameter.name().c_str());
+            error("%sduplicate parameter %s", prefix().c_str(), parameter.name().c_str());
             return false;
         }
         const Variable& value = arguments.value(index);
         if (!parameter.variable()->assign(value)) {
-            error("%scan't assign '%s' to %s parameter %s", prefix.c_str(), value.toString().c_str(),
+            error("%scan't assign '%s' to %s parameter %s", prefix().c_str(), value.toString().c_str(),
                   parameter.variable()->typeName().c_str(), parameter.name().c_str());
             return false;
         }
@@ -125,17 +131,17 @@ bool Witness::bindParameters(const ArgumentList& arguments, const std::string& m
     for (int index = 0; index < positionalCount; ++index) {
         const size_t slot = start + static_cast<size_t>(index);
         if (slot >= count) {
-            error("%scall has too many parameters", prefix.c_str());
+            error("%scall has too many parameters", prefix().c_str());
             return false;
         }
         Parameter& parameter = *parameters[slot];
         if (bound[slot]) {
-            error("%sduplicate parameter %s", prefix.c_str(), parameter.name().c_str());
+            error("%sduplicate parameter %s", prefix().c_str(), parameter.name().c_str());
             return false;
         }
         const Variable& value = arguments.value(index);
         if (!parameter.variable()->assign(value)) {
-            error("%scan't assign '%s' to %s parameter %s", prefix.c_str(), value.toString().c_str(),
+            error("%scan't assign '%s' to %s parameter %s", prefix().c_str(), value.toString().c_str(),
                   parameter.variable()->typeName().c_str(), parameter.name().c_str());
             return false;
         }
@@ -148,13 +154,13 @@ bool Witness::bindParameters(const ArgumentList& arguments, const std::string& m
         Parameter& parameter = *parameters[slot];
         const Variable* const fallback = parameter.defaultValue();
         if (!fallback) {
-            error("%smissing parameter %s", prefix.c_str(), parameter.name().c_str());
+            error("%smissing parameter %s", prefix().c_str(), parameter.name().c_str());
             return false;
         }
         const std::string variableName = std::string(name()) + "_" + parameter.name().text();
         if (const Variable* const preset = owner.variables.get(StringToken(variableName))) {
             if (!parameter.variable()->assign(preset)) {
-                error("%scan't assign '%s' (from variable %s) to %s parameter %s", prefix.c_str(),
+                error("%scan't assign '%s' (from variable %s) to %s parameter %s", prefix().c_str(),
                       preset->toString().c_str(), variableName.c_str(),
                       parameter.variable()->typeName().c_str(), parameter.name().c_str());
                 return false;
@@ -170,6 +176,8 @@ bool Witness::bindParameters(const ArgumentList& arguments, const std::string& m
 }
 
 void Witness::traceCall(const std::vector<bool>* bound, const std::string& tracePrefix) {
+    if (!owner.messageOutput->shows(false))
+        return;
     std::string line = tracePrefix + name() + " (";
     std::vector<std::string> longTexts;
     bool first = true;

@@ -380,6 +380,35 @@ bool BufferedSaver::write(const void* buffer, int count)
     return true;
 }
 
+bool BufferedSaver::write16(uint16_t value)
+{
+    if (!mCurrent || mCurrent->capacity - mCurrent->used < 2)
+        return OssSaver::write16(value);
+    uint8_t* const p = mCurrent->data + mCurrent->used;
+    p[0] = uint8_t(value);
+    p[1] = uint8_t(value >> 8);
+    mCurrent->used += 2;
+    return true;
+}
+
+bool BufferedSaver::write32(uint32_t value)
+{
+    if (!mCurrent || mCurrent->capacity - mCurrent->used < 4)
+        return OssSaver::write32(value);
+    uint8_t* const p = mCurrent->data + mCurrent->used;
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(value >> (8 * i));
+    mCurrent->used += 4;
+    return true;
+}
+
+bool BufferedSaver::writeFloat(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return BufferedSaver::write32(bits);
+}
+
 bool BufferedSaver::close()
 {
     if (!mOpen)
@@ -430,6 +459,29 @@ bool SingleBufferedSaver::flushFull()
 bool SingleBufferedSaver::flushAll()
 {
     return flushFull();
+}
+
+bool SingleBufferedSaver::write(const void* buffer, int count)
+{
+    const uint8_t* in = static_cast<const uint8_t*>(buffer);
+    const int capacity = mBuffer.capacity;
+    if (capacity <= 0 || !mBuffer.data || count < capacity)
+        return BufferedSaver::write(in, count);
+    // Top up a partly filled buffer, then hand whole blocks to storage
+    // without copying them.
+    if (mBuffer.used > 0) {
+        const int room = capacity - mBuffer.used;
+        if (!BufferedSaver::write(in, room) || !flushFull())
+            return false;
+        in += room;
+        count -= room;
+    }
+    if (mError != OSS_OK)
+        return false;
+    const int whole = count - count % capacity;
+    if (whole > 0 && !writeBlock(in, whole))
+        return false;
+    return BufferedSaver::write(in + whole, count - whole);
 }
 
 // ---------------------------------------------------------------------------

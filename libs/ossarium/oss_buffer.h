@@ -119,6 +119,10 @@ public:
 
     bool write(const void* buffer, int count) override;
     bool writeByte(uint8_t value) override;
+    // Values that fit the current buffer are stored in place.
+    bool write16(uint16_t value) override;
+    bool write32(uint32_t value) override;
+    bool writeFloat(float value) override;
     bool close() override;
     // Pushes everything collected to storage.
     virtual bool flushAll() = 0;
@@ -130,6 +134,8 @@ public:
     bool open(const char* name) override;
     bool flushFull() override;
     bool flushAll() override;
+    // Whole blocks that find the buffer empty go straight to storage.
+    bool write(const void* buffer, int count) override;
     virtual bool writeBlock(const uint8_t* data, int count) = 0;
 
 protected:

@@ -4,6 +4,7 @@
 
 #include "Core/Alloc.h"
 #include "Core/Debug.h"
+#include "misc/oss_mem_saver.h"
 
 namespace {
 int gAllocationsLeft = -1;
@@ -11,6 +12,8 @@ int gAllocationsLeft = -1;
 
 void ossFailAllocationsAfter(int count)
 {
+    // Blocks kept for reuse would be handed out without asking the allocator.
+    MemSaver::releaseSpareBlocks();
     gAllocationsLeft = count;
 }
 

@@ -187,10 +187,14 @@ TEST(MalvorOutput, MessageLevelsFollowMsgAndSectionSwitches) {
             session.malvor.variables.setString(StringToken("msg_Foo"), c.msgSection);
         MessageOutput& out = *session.malvor.messageOutput;
         out.pushSection(StringToken("Foo"));
+        // What the output says it shows is what it shows.
+        EXPECT_EQ(out.shows(false), c.normalShown);
+        EXPECT_EQ(out.shows(true), c.verboseShown);
         session.malvor.print("normal");
         session.malvor.printVerbose("verbose");
         out.popSection();
         out.pushSection(StringToken("Bar"));
+        EXPECT_EQ(out.shows(false), c.otherSectionShown);
         session.malvor.print("other");
         session.malvor.error("broken");
         out.popSection();

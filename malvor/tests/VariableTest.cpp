@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <vector>
+
 namespace {
 
 struct Conversion {
@@ -179,6 +186,28 @@ TEST(MalvorValues, TypeNamesAndFloatText) {
     EXPECT_EQ(lumListVariable().typeName(), "list of LUM files");
     EXPECT_EQ(TypedVariable<float>(-1.0f).toString(), "-1.000000");
     EXPECT_EQ(TypedVariable<float>(0.5f).toString(), "0.500000");
+}
+
+// Float text is printf's "%#f", whatever path produces it: whole numbers,
+// binary fractions that round (half to even) in the sixth decimal, signed
+// zeros, the edges of 32-bit range, non-finite values and random bits.
+TEST(MalvorValues, FloatTextMatchesPrintf) {
+    std::vector<float> values = {0.0f, -0.0f, 1.0f, -3.0f, 2.5f, 0.1f, 1e-7f, -1e-7f, 0.0078125f,
+                                 0.0234375f, 9.5367431640625e-7f, 4.76837158203125e-7f, 0.9999995f,
+                                 1.99999988f, 2147483520.0f, 2147483648.0f, -2147483648.0f, 3e38f,
+                                 std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                                 std::numeric_limits<float>::denorm_min()};
+    std::mt19937 random(39);
+    for (int i = 0; i < 200000; ++i) {
+        const uint32_t bits = random();
+        values.push_back(std::bit_cast<float>(bits));
+        values.push_back(static_cast<float>(static_cast<int32_t>(bits)) / static_cast<float>(1 << (i % 24)));
+    }
+    for (const float value : values) {
+        char expected[512];
+        std::snprintf(expected, sizeof expected, "%#f", static_cast<double>(value));
+        ASSERT_EQ(formatFloat(value), expected) << std::hexfloat << value;
+    }
 }
 
 // ---- interpreter variables

@@ -26,6 +26,9 @@ public:
     virtual int32_t messageCount() const;
     virtual void output(const char* format, va_list arguments, bool verbose, bool withSection);
     virtual void write(const char* text) = 0;
+    // False when a message of this kind would be dropped unseen, so callers
+    // can skip composing it.
+    virtual bool shows(bool /*verbose*/) { return true; }
 
     void print(const char* format, ...);
     void vprint(const char* format, va_list arguments);

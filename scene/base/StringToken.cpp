@@ -2,15 +2,16 @@
 
 #include <cassert>
 #include <deque>
-#include <map>
+#include <unordered_map>
 
 namespace {
 
 struct TokenTable {
     // Texts live in a deque so references stay valid while it grows;
-    // the map keys view those same texts.
+    // the map keys view those same texts. Interning runs for every
+    // command call, so the lookup is hashed.
     std::deque<std::string> texts;
-    std::map<std::string_view, int32_t> ids;
+    std::unordered_map<std::string_view, int32_t> ids;
 
     TokenTable() {
         add("");

@@ -25,12 +25,10 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // Reads a record's payload through a sub-range reader; false when the load
 // ran past the record or the stream failed.
 bool loadPayload(Chunk* chunk, Loader& loader, int32_t dataSize) {
-    auto* const sub = new ParasiteLoader(&loader, dataSize, false);
+    ParasiteLoader sub(&loader, dataSize, false);
     chunk->load(loader);
-    sub->detach(&loader);
-    const bool subFailed = sub->error() != OSS_OK;
-    delete sub;
-    return !subFailed && loader.stream() && !streamFailed(loader);
+    sub.detach(&loader);
+    return sub.error() == OSS_OK && loader.stream() && !streamFailed(loader);
 }
 
 Chunk* readChunkAt(Loader& loader, MessageOutput* dump, int32_t revision, int depth) {
@@ -47,7 +45,7 @@ Chunk* readChunkAt(Loader& loader, MessageOutput* dump, int32_t revision, int de
         return nullptr;
 
     Chunk* const chunk = createChunk(tag);
-    if (auto* const root = dynamic_cast<RootChunk*>(chunk))
+    if (auto* const root = tag == RootChunk::chunkTag ? dynamic_cast<RootChunk*>(chunk) : nullptr)
         root->setRevision(revision);
     if (dump) {
         dump->print("");

@@ -1,10 +1,63 @@
 #include "misc/oss_mem_saver.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "oss_finder.h"
 #include "oss_internal.h"
+
+namespace {
+
+// Large blocks freed by one saver wait here for the next, so repeated saves
+// of a big output reuse memory the process already touched instead of
+// faulting in fresh pages.
+struct SpareBlocks {
+    static constexpr size_t maxKept = 256;  // 256 MiB of large blocks
+    std::mutex lock;
+    std::vector<OssBuffer*> blocks;
+};
+
+SpareBlocks& spareBlocks()
+{
+    static SpareBlocks* const spare = new SpareBlocks;
+    return *spare;
+}
+
+OssBuffer* takeBlock(int capacity)
+{
+    if (capacity == MemSaver::largeBlockSize) {
+        SpareBlocks& spare = spareBlocks();
+        const std::lock_guard<std::mutex> guard(spare.lock);
+        if (!spare.blocks.empty()) {
+            OssBuffer* const block = spare.blocks.back();
+            spare.blocks.pop_back();
+            block->used = 0;
+            return block;
+        }
+    }
+    OssBuffer* const block = new (std::nothrow) OssBuffer;
+    if (block && block->allocate(capacity, 1))
+        return block;
+    delete block;
+    return nullptr;
+}
+
+void giveBack(OssBuffer* block)
+{
+    if (block && block->capacity == MemSaver::largeBlockSize) {
+        SpareBlocks& spare = spareBlocks();
+        const std::lock_guard<std::mutex> guard(spare.lock);
+        if (spare.blocks.size() < SpareBlocks::maxKept) {
+            spare.blocks.push_back(block);
+            return;
+        }
+    }
+    delete block;
+}
+
+}  // namespace
 
 MemSaver::MemSaver(OssFactory* factory, OssWrapper<OssSaver>* owner, int blockSize)
     : BufferedSaver(factory, owner)
@@ -12,6 +65,7 @@ MemSaver::MemSaver(OssFactory* factory, OssWrapper<OssSaver>* owner, int blockSi
     if (blockSize > 0)
         mFirst.allocate(blockSize, 1);
     mBlocks.push_back(&mFirst);
+    mStarts.push_back(0);
     mCurrent = &mFirst;
 }
 
@@ -20,11 +74,27 @@ MemSaver::~MemSaver()
     resetBlocks();
 }
 
+void MemSaver::releaseSpareBlocks()
+{
+    SpareBlocks& spare = spareBlocks();
+    const std::lock_guard<std::mutex> guard(spare.lock);
+    for (OssBuffer* block : spare.blocks)
+        delete block;
+    spare.blocks.clear();
+}
+
+void MemSaver::dropBlock(size_t index)
+{
+    giveBack(mBlocks[index]);
+    mBlocks[index] = nullptr;
+}
+
 void MemSaver::resetBlocks()
 {
     for (size_t i = 1; i < mBlocks.size(); ++i)
-        delete mBlocks[i];
+        giveBack(mBlocks[i]);
     mBlocks.resize(1);
+    mStarts.resize(1);
     mFirst.used = 0;
     mCurrent = &mFirst;
 }
@@ -54,13 +124,15 @@ bool MemSaver::flushFull()
         setError(OSS_INVALID_ARGUMENT);
         return false;
     }
-    OssBuffer* const block = new (std::nothrow) OssBuffer;
-    if (!block || !block->allocate(mFirst.capacity, 1)) {
-        delete block;
+    const int largest = mFirst.capacity > largeBlockSize ? mFirst.capacity : largeBlockSize;
+    const int capacity = tail->capacity <= largest / 2 ? tail->capacity * 2 : largest;
+    OssBuffer* const block = takeBlock(capacity);
+    if (!block) {
         mBlockFailed = true;
         setError(OSS_OUT_OF_MEMORY);
         return false;
     }
+    mStarts.push_back(mStarts.back() + tail->used);
     mBlocks.push_back(block);
     mCurrent = block;
     return true;
@@ -93,18 +165,11 @@ bool MemSaver::flushAll()
 const uint8_t* MemSaver::nextBlock(int* size, int* iterator, bool freeAsYouGo)
 {
     const int index = *iterator;
-    if (freeAsYouGo && index > 1 && size_t(index - 1) < mBlocks.size()) {
-        delete mBlocks[size_t(index - 1)];
-        mBlocks[size_t(index - 1)] = nullptr;
-    }
+    if (freeAsYouGo && index > 1 && size_t(index - 1) < mBlocks.size())
+        dropBlock(size_t(index - 1));
     if (index < 0 || size_t(index) >= mBlocks.size() || !mBlocks[size_t(index)]->data) {
-        if (freeAsYouGo) {
-            for (size_t i = 1; i < mBlocks.size(); ++i)
-                delete mBlocks[i];
-            mBlocks.resize(1);
-            mFirst.used = 0;
-            mCurrent = &mFirst;
-        }
+        if (freeAsYouGo)
+            resetBlocks();
         *iterator = 0;
         *size = 0;
         return nullptr;
@@ -124,18 +189,15 @@ int64_t MemSaver::totalSize() const
 
 bool MemSaver::storeAt(int64_t position, const void* data, int count)
 {
-    const int capacity = mFirst.capacity;
-    if (position < 0 || count < 0 || capacity <= 0)
-        return false;
-    const int64_t written = int64_t(mBlocks.size() - 1) * capacity + mBlocks.back()->used;
-    if (position + count > written)
+    if (position < 0 || count < 0 || position + count > outputSize())
         return false;
     const uint8_t* in = static_cast<const uint8_t*>(data);
-    size_t index = size_t(position / capacity);
-    int offset = int(position % capacity);
+    // The last block that starts at or before the position.
+    size_t index = size_t(std::upper_bound(mStarts.begin(), mStarts.end(), position) - mStarts.begin()) - 1;
+    int offset = int(position - mStarts[index]);
     while (count > 0) {
         OssBuffer* const block = mBlocks[index];
-        const int room = capacity - offset;
+        const int room = block->used - offset;
         const int n = room < count ? room : count;
         std::memcpy(block->data + offset, in, size_t(n));
         in += n;

@@ -6,10 +6,15 @@
 
 #include "oss_buffer.h"
 
-// A saver that collects its whole output in a chain of equal-sized memory
-// blocks and writes them to its inner stream on close.
+// A saver that collects its whole output in a chain of memory blocks and
+// writes them to its inner stream on close. The first block has the size
+// given at construction; each later one doubles the one before, up to
+// largeBlockSize, so a big output takes few blocks and reaches the file in
+// few large writes. Large blocks are kept for the next saver when freed.
 class MemSaver : public BufferedSaver {
 public:
+    static constexpr int largeBlockSize = 1 << 20;
+
     MemSaver(OssFactory* factory, OssWrapper<OssSaver>* owner, int blockSize);
     ~MemSaver() override;
 
@@ -27,16 +32,24 @@ public:
     // Frees every block after the first and empties the first.
     void resetBlocks();
     // Overwrites bytes already collected; false when the range does not lie
-    // inside them. The block holding a position is found by division.
+    // inside them.
     bool storeAt(int64_t position, const void* data, int count);
     bool blockFailed() const { return mBlockFailed; }
+    // Bytes collected so far.
+    int64_t outputSize() const { return mStarts.back() + mBlocks.back()->used; }
+
+    // Frees the large blocks kept for reuse.
+    static void releaseSpareBlocks();
 
 protected:
+    void dropBlock(size_t index);
 
     OssBuffer mFirst;
     // Every block in output order; blocks[0] is the first. The tail is
     // always the last entry and the current buffer.
     std::vector<OssBuffer*> mBlocks;
+    // Output offset of each block's first byte.
+    std::vector<int64_t> mStarts;
     bool mBlockFailed = false;
 };
 

@@ -103,8 +103,7 @@ bool OssSmartSaver::flushFull()
 
 int OssSmartSaver::position() const
 {
-    const int64_t full = int64_t(mBlocks.size() - 1) * mFirst.capacity;
-    return int(full + mBlocks.back()->used);
+    return int(outputSize());
 }
 
 void OssSmartSaver::addLabel(int position, std::string name)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -183,6 +184,35 @@ TEST(OssBuffers, SaversWriteWholeBlocks)
     EXPECT_EQ(twin.blocks, single.blocks);
     EXPECT_EQ(twin.bytes, bytes);
     EXPECT_EQ(twin.waits, 3);
+}
+
+// Pieces of every size, whole blocks among them, and 16- and 32-bit values
+// that straddle block ends reach storage as the same bytes in the same order.
+TEST(OssBuffers, SaversKeepTheBytesWhateverThePieces)
+{
+    // One byte short of seven blocks: the 16-bit value straddles the seam.
+    const std::vector<uint8_t> bytes = counting(7 * 16384 - 1);
+    for (const int piece : {1, 3, 4095, 16383, 16384, 16385, 40000, 7 * 16384 - 1}) {
+        VectorSaver<SingleBufferedSaver> single;
+        DoubleSaver twin;
+        for (BufferedSaver* saver : {static_cast<BufferedSaver*>(&single), static_cast<BufferedSaver*>(&twin)}) {
+            ASSERT_TRUE(saver->open(""));
+            for (size_t done = 0; done < bytes.size(); done += size_t(piece))
+                saver->write(bytes.data() + done, int(std::min(bytes.size() - done, size_t(piece))));
+            saver->write16(0x0201);
+            saver->write32(0x06050403);
+            saver->writeFloat(1.0f);
+            EXPECT_TRUE(saver->close());
+        }
+        std::vector<uint8_t> expected = bytes;
+        for (const uint8_t tail : {1, 2, 3, 4, 5, 6, 0x00, 0x00, 0x80, 0x3f})
+            expected.push_back(tail);
+        EXPECT_TRUE(single.bytes == expected) << piece;
+        EXPECT_TRUE(twin.bytes == expected) << piece;
+        if (piece == 7 * 16384 - 1) {
+            EXPECT_EQ(single.blocks, (std::vector<int>{6 * 16384, 16384, 9}));
+        }
+    }
 }
 
 }  // namespace

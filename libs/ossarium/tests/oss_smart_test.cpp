@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <tuple>
 
 #include "misc/oss_smart_saver.h"
 #include "oss_internal.h"
@@ -122,6 +125,43 @@ TEST_F(OssSmart, PatchOverwritesEarlierBytes)
     EXPECT_EQ(osstest::readFile(path("p.bin")), expected);
 }
 
+// Outputs of several MiB, written in pieces that straddle blocks, patched
+// across every block seam, one after another so the second reuses the
+// first one's large blocks: each file holds exactly its own bytes.
+TEST_F(OssSmart, LargeOutputsArePatchedAcrossSeamsAndReuseNoStaleBytes)
+{
+    int64_t seam = 4096;
+    std::vector<int64_t> seams;
+    for (int64_t block = 8192; seam < 6 * 1024 * 1024; block = std::min<int64_t>(block * 2, 1 << 20)) {
+        seams.push_back(seam);
+        seam += block;
+    }
+    for (const auto& [name, size, seed] : {std::tuple{"big.bin", 6 * 1024 * 1024 + 5, 11u},
+                                           std::tuple{"smaller.bin", 3 * 1024 * 1024 + 1, 12u}}) {
+        SmartSaver saver((std::string("data|") + name).c_str());
+        std::vector<uint8_t> expected = osstest::randomBytes(size_t(size), seed);
+        saver.writeField(SmartField("end"));
+        for (size_t done = 4; done < expected.size();) {
+            const int piece = int(std::min<size_t>(expected.size() - done, 70001));
+            saver->write(expected.data() + done, piece);
+            done += size_t(piece);
+        }
+        saver.label("end");
+        for (const int64_t at : seams) {
+            if (at + 2 > size)
+                break;
+            const uint32_t value = 0xA5000000u + uint32_t(at);
+            ASSERT_TRUE(saver.patch32(int(at - 2), value)) << at;
+            std::memcpy(&expected[size_t(at - 2)], &value, 4);
+        }
+        const uint32_t total = uint32_t(size);
+        std::memcpy(expected.data(), &total, 4);
+        EXPECT_EQ(saver.position(), size);
+        ASSERT_TRUE(saver->close());
+        EXPECT_TRUE(osstest::readFile(path(name)) == expected) << name;
+    }
+}
+
 TEST_F(OssSmart, ReopenStartsAFreshOutput)
 {
     SmartSaver saver("smart|data|r.bin");
@@ -142,7 +182,8 @@ TEST_F(OssSmart, FailedBlockAllocationFailsTheCloseAndKeepsTheOldFile)
     osstest::writeText(path("o.bin"), "previous");
     {
         SmartSaver saver("data|o.bin");
-        const std::vector<uint8_t> bytes = osstest::randomBytes(3 * 4096, 8);
+        // More than the first block and the one allocation allowed can hold.
+        const std::vector<uint8_t> bytes = osstest::randomBytes(8 * 4096, 8);
         ossFailAllocationsAfter(1);
         saver->write(bytes.data(), int(bytes.size()));
         ossFailAllocationsAfter(-1);
