@@ -43,10 +43,6 @@ EdgeDesc EdgeDesc::fromFace(const FaceChunk& face, int e, uint8_t& winding) {
     return desc;
 }
 
-bool operator<(const EdgeDesc& a, const EdgeDesc& b) {
-    return std::lexicographical_compare(a.indices, a.indices + 4, b.indices, b.indices + 4);
-}
-
 const char* EdgeChunk::descriptionHelp() const {
     return "Edge structures are used to attach attributes such as tesselation mode and smoothing to polygon edges.";
 }

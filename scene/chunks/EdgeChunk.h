@@ -18,7 +18,16 @@ struct EdgeDesc {
     // The vertices of a face's edge e; reversed (winding 1) when the last is smaller than the first.
     static EdgeDesc fromFace(const FaceChunk& face, int e, uint8_t& winding);
     // Lexicographic by the four indices; the count is not compared.
-    friend bool operator<(const EdgeDesc& a, const EdgeDesc& b);
+    friend bool operator<(const EdgeDesc& a, const EdgeDesc& b) {
+        for (int i = 0; i < 4; ++i)
+            if (a.indices[i] != b.indices[i])
+                return a.indices[i] < b.indices[i];
+        return false;
+    }
+    bool sameIndices(const EdgeDesc& other) const {
+        return indices[0] == other.indices[0] && indices[1] == other.indices[1] && indices[2] == other.indices[2] &&
+               indices[3] == other.indices[3];
+    }
 };
 
 class EdgeChunk : public Chunk, public EdgeDesc {
