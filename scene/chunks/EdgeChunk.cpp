@@ -137,7 +137,7 @@ void EdgeChunk::invalidate(int32_t flags) {
         choiceGeneration = 0;
         flags |= 0x202;
     }
-    const std::vector<std::pair<FaceChunk*, int32_t>> faces = faceLocks;
+    const auto faces = faceLocks;
     for (const auto& lock : faces)
         lock.first->invalidate(flags);
 }
@@ -161,7 +161,7 @@ void EdgeChunk::setNumberAttr(StringToken name, float value, bool bump) {
     for (int i = 0; i < count && i < 4; ++i) {
         if (indices[i] < 0 || indices[i] >= verts->vertexCount())
             continue;
-        const std::vector<std::pair<FaceChunk*, int32_t>> faces = verts->vertex(indices[i]).faceLocks;
+        const auto faces = verts->vertex(indices[i]).faceLocks;
         for (const auto& lock : faces)
             lock.first->invalidate(hardnessChangedFlags);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/model/Chunk.h"
+#include "scene/model/LockList.h"
 #include "scene/mesh/TessFactory.h"
 
 #include <utility>
@@ -57,7 +58,8 @@ public:
     EdgeChoice choice();
     void updateChoice();
 
-    std::vector<std::pair<FaceChunk*, int32_t>> faceLocks;
+    // An edge inside a mesh is used by two faces.
+    LockList<FaceChunk, 2> faceLocks;
     std::vector<std::pair<void*, int32_t>> anonymousLocks;
     int32_t choiceMode = 0;
     int32_t choiceSteps = 1;

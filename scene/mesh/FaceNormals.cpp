@@ -67,7 +67,7 @@ void FaceChunk::computeSmoothingWeights() {
     const int edges = edgeCount();
     for (int e = 0; m_verts && e < edges; ++e) {
         const int32_t cornerVertex = m_indices[m_starts[e]];
-        const std::vector<std::pair<FaceChunk*, int32_t>>& locks = m_verts->vertex(cornerVertex).faceLocks;
+        const auto& locks = m_verts->vertex(cornerVertex).faceLocks;
         std::vector<float>& weights = extras().smoothingWeights[e];
         weights.assign(locks.size(), 0.0f);
         for (size_t l = 0; l < locks.size(); ++l)
@@ -89,7 +89,7 @@ void FaceChunk::computeSmoothingWeights() {
             steps[slot].weight = 0.0f;
             if (!step.edge)
                 continue;
-            const std::vector<std::pair<FaceChunk*, int32_t>>& edgeLocks = step.edge->faceLocks;
+            const auto& edgeLocks = step.edge->faceLocks;
             for (const auto& [other, g] : edgeLocks) {
                 if (other == step.from)
                     continue;
@@ -137,7 +137,7 @@ void FaceChunk::updateSmoothedNormals() {
     for (int e = 0; e < 4; ++e)
         extras().smoothedNormals[e] = cVector3{0.0f, 0.0f, 0.0f};
     for (int e = 0; m_verts && e < edgeCount(); ++e) {
-        const std::vector<std::pair<FaceChunk*, int32_t>>& locks = m_verts->vertex(m_indices[m_starts[e]]).faceLocks;
+        const auto& locks = m_verts->vertex(m_indices[m_starts[e]]).faceLocks;
         cVector3 sum{0.0f, 0.0f, 0.0f};
         for (size_t l = 0; l < locks.size() && l < weights[e].size(); ++l) {
             const float w = weights[e][l];

@@ -220,7 +220,7 @@ void FaceChunk::invalidate(int32_t flags) {
         return;
     // Invalidation changes no locks, so the lists are read in place.
     for (int32_t p = 0; p < m_total; ++p) {
-        const std::vector<std::pair<FaceChunk*, int32_t>>& locks = m_verts->vertex(m_indices[p]).faceLocks;
+        const auto& locks = m_verts->vertex(m_indices[p]).faceLocks;
         for (size_t l = 0; l < locks.size(); ++l)
             locks[l].first->invalidate(passed);
     }
