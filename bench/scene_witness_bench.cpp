@@ -89,8 +89,9 @@ void createGrid(benchmark::State& state) {
 
 BENCHMARK(filterFaces)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(setNumOnFaces)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-// Sides of about 1k, 10k, 100k and 1M faces.
-BENCHMARK(createGrid)->Arg(32)->Arg(100)->Arg(316)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Sides of about 1k, 10k, 100k and 1M faces; the large ones run once.
+BENCHMARK(createGrid)->Arg(32)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(createGrid)->Arg(316)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
