@@ -43,10 +43,6 @@ EdgeDesc EdgeDesc::fromFace(const FaceChunk& face, int e, uint8_t& winding) {
     return desc;
 }
 
-bool operator<(const EdgeDesc& a, const EdgeDesc& b) {
-    return std::lexicographical_compare(a.indices, a.indices + 4, b.indices, b.indices + 4);
-}
-
 const char* EdgeChunk::descriptionHelp() const {
     return "Edge structures are used to attach attributes such as tesselation mode and smoothing to polygon edges.";
 }
@@ -141,7 +137,7 @@ void EdgeChunk::invalidate(int32_t flags) {
         choiceGeneration = 0;
         flags |= 0x202;
     }
-    const std::vector<std::pair<FaceChunk*, int32_t>> faces = faceLocks;
+    const auto faces = faceLocks;
     for (const auto& lock : faces)
         lock.first->invalidate(flags);
 }
@@ -165,7 +161,7 @@ void EdgeChunk::setNumberAttr(StringToken name, float value, bool bump) {
     for (int i = 0; i < count && i < 4; ++i) {
         if (indices[i] < 0 || indices[i] >= verts->vertexCount())
             continue;
-        const std::vector<std::pair<FaceChunk*, int32_t>> faces = verts->vertex(indices[i]).faceLocks;
+        const auto faces = verts->vertex(indices[i]).faceLocks;
         for (const auto& lock : faces)
             lock.first->invalidate(hardnessChangedFlags);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/model/Chunk.h"
+#include "scene/model/LockList.h"
 #include "scene/mesh/TessFactory.h"
 
 #include <utility>
@@ -18,7 +19,16 @@ struct EdgeDesc {
     // The vertices of a face's edge e; reversed (winding 1) when the last is smaller than the first.
     static EdgeDesc fromFace(const FaceChunk& face, int e, uint8_t& winding);
     // Lexicographic by the four indices; the count is not compared.
-    friend bool operator<(const EdgeDesc& a, const EdgeDesc& b);
+    friend bool operator<(const EdgeDesc& a, const EdgeDesc& b) {
+        for (int i = 0; i < 4; ++i)
+            if (a.indices[i] != b.indices[i])
+                return a.indices[i] < b.indices[i];
+        return false;
+    }
+    bool sameIndices(const EdgeDesc& other) const {
+        return indices[0] == other.indices[0] && indices[1] == other.indices[1] && indices[2] == other.indices[2] &&
+               indices[3] == other.indices[3];
+    }
 };
 
 class EdgeChunk : public Chunk, public EdgeDesc {
@@ -48,7 +58,8 @@ public:
     EdgeChoice choice();
     void updateChoice();
 
-    std::vector<std::pair<FaceChunk*, int32_t>> faceLocks;
+    // An edge inside a mesh is used by two faces.
+    LockList<FaceChunk, 2> faceLocks;
     std::vector<std::pair<void*, int32_t>> anonymousLocks;
     int32_t choiceMode = 0;
     int32_t choiceSteps = 1;

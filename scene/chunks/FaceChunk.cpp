@@ -123,7 +123,7 @@ void FaceChunk::dump(MessageOutput& out) {
     int largest = 0;
     int widestEdge = 0;
     for (int e = 0; e < edges; ++e) {
-        widestEdge = std::max(widestEdge, m_counts[e]);
+        widestEdge = std::max<int>(widestEdge, m_counts[e]);
         for (int32_t p = m_starts[e]; p <= m_starts[e] + m_counts[e]; ++p)
             largest = std::max(largest, p == m_starts[4] ? 0 : p);
     }
@@ -148,7 +148,7 @@ void FaceChunk::dump(MessageOutput& out) {
     out.print("");
     out.print("Soft selection:");
     for (int32_t p = 0; p < m_total; ++p)
-        out.print("    %#f", static_cast<double>(softSelection[p]));
+        out.print("    %#f", static_cast<double>(softSelection(p)));
 }
 
 void FaceChunk::addKid(Chunk* kid) {

@@ -7,11 +7,14 @@
 
 #include "Tallix/Vector/Vector3.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class EdgeChunk;
+struct EdgeDesc;
 class GarbChunk;
+class NodeChunk;
 class IdChunk;
 class VertChunk;
 
@@ -91,8 +94,8 @@ public:
 
     // The tessellation, brought up to date.
     TessCache& tessCache();
-    TessCache& rawTessCache() { return m_tess; }
-    const TessCache& rawTessCache() const { return m_tess; }
+    // The tessellation as it stands (made empty on first use).
+    TessCache& rawTessCache() const;
 
     // Normals and smoothing (computed on demand).
     const Tallix::cVector3* cornerNormals();
@@ -115,22 +118,38 @@ public:
     IdChunk* idKid();
     IdChunk* idChunk() const { return m_id.get(); }
 
+    float softSelection(int position) const { return m_extras ? m_extras->softSelection[position] : 0.0f; }
+
 private:
     // Right after the group links, which the renderer follows from face to
-    // face: a frame reads the cache's first fields of every face.
-    TessCache m_tess;
+    // face before it reads the cache.
+    mutable std::unique_ptr<TessCache> m_tess;
+    // Raised for the cache while it is not made yet, and its start value.
+    mutable int32_t m_pendingTopologyGeneration = 0;
 
 public:
     KidLinks<FaceChunk> kidLinks;
 
     int32_t vertexSelection = 0;
     int32_t edgeSelection = 0;
-    float softSelection[maxIndices] = {};
 
 private:
+    // What a face holds only once it is selected softly or asked for its
+    // normals; most faces of a large mesh never are.
+    struct Extras {
+        float softSelection[maxIndices] = {};
+        Tallix::cVector3 cornerNormals[4];
+        Tallix::cVector3 smoothedNormals[4];
+        std::vector<float> smoothingWeights[4];
+    };
+
+    Extras& extras();
+    void setSoftWeight(int position, float weight);
+
     void insertGarb(GarbChunk* garb);
     void renumberGroup(int32_t group);
     std::string edgeLine(int edge, int largest, bool padded, int widestEdge) const;
+    EdgeChunk* edgeOfNeighbour(const NodeChunk* node, const EdgeDesc& desc) const;
     void holdEdges(EdgeChunk** held);
     static void releaseEdges(EdgeChunk** held);
     void storeLayout(const int32_t* counts, const int32_t* indices);
@@ -140,24 +159,23 @@ private:
     void computeCornerNormals();
     void computeSmoothingWeights();
 
-    KidList<GarbChunk> m_garbs;
-    KidSlot<IdChunk> m_id;
+    // Counts, starts and positions all fit a byte: a face has at most 16 indices.
     int32_t m_indices[maxIndices];
-    int32_t m_counts[5] = {};
-    int32_t m_total = 0;
-    int32_t m_starts[5] = {};
-    int32_t m_edgeOfPosition[maxIndices];
-    EdgeChunk* m_edges[4] = {};
+    int8_t m_counts[5] = {};
+    int8_t m_total = 0;
+    int8_t m_starts[5] = {};
+    int8_t m_edgeOfPosition[maxIndices];
     uint8_t m_winding[4] = {};
-    int32_t m_attachState = Detached;
-    VertChunk* m_verts = nullptr;
-    FaceLayoutRef m_layout;
+    int8_t m_attachState = Detached;
+    uint8_t m_cornerNormalsValid = 0;
+    uint8_t m_smoothedNormalsValid = 0;
+    uint8_t m_smoothingWeightsValid = 0;
     int32_t m_invalidGeneration = -1;
     int32_t m_invalidMask = 0;
-    Tallix::cVector3 m_cornerNormals[4];
-    Tallix::cVector3 m_smoothedNormals[4];
-    std::vector<float> m_smoothingWeights[4];
-    int32_t m_cornerNormalsValid = 0;
-    int32_t m_smoothedNormalsValid = 0;
-    int32_t m_smoothingWeightsValid = 0;
+    EdgeChunk* m_edges[4] = {};
+    VertChunk* m_verts = nullptr;
+    FaceLayoutRef m_layout;
+    KidList<GarbChunk> m_garbs;
+    KidSlot<IdChunk> m_id;
+    std::unique_ptr<Extras> m_extras;
 };

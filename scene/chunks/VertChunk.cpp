@@ -202,7 +202,7 @@ void VertChunk::setVertex(int32_t index, const Tallix::cVector3& position) {
     if (member)
         m_set->insert(keyOf(index));
     changed(tracked);
-    const std::vector<std::pair<FaceChunk*, int32_t>> faces = v.faceLocks;
+    const auto faces = v.faceLocks;
     for (const auto& lock : faces)
         lock.first->geometryChanged();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/model/Chunk.h"
+#include "scene/model/LockList.h"
 
 #include "Tallix/Vector/Vector3.h"
 
@@ -13,7 +14,8 @@ class FaceChunk;
 
 struct VertexRecord {
     Tallix::cVector3 position{0.0f, 0.0f, 0.0f};
-    std::vector<std::pair<FaceChunk*, int32_t>> faceLocks;
+    // A vertex inside a quad mesh is used by four faces.
+    LockList<FaceChunk, 4> faceLocks;
     std::vector<std::pair<void*, int32_t>> anonymousLocks;
     int32_t savedNumber = -1;
 };

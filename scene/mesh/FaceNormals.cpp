@@ -32,7 +32,7 @@ constexpr int maxSmoothSteps = 128;
 void FaceChunk::computeCornerNormals() {
     const int32_t n = m_starts[4];
     for (int e = 0; e < 4; ++e)
-        m_cornerNormals[e] = cVector3{0.0f, 0.0f, 0.0f};
+        extras().cornerNormals[e] = cVector3{0.0f, 0.0f, 0.0f};
     for (int e = 0; n > 0 && e < edgeCount(); ++e) {
         const int32_t p = m_starts[e];
         const cVector3 here = referencePosition(p);
@@ -42,7 +42,7 @@ void FaceChunk::computeCornerNormals() {
             prev = (prev + n - 1) % n;
         while (next != prev && samePlace(referencePosition(next), here))
             next = (next + 1) % n;
-        m_cornerNormals[e] =
+        extras().cornerNormals[e] =
             Tallix::normalise(Tallix::cross(referencePosition(next) - here, here - referencePosition(prev)));
     }
     m_cornerNormalsValid = 1;
@@ -52,7 +52,7 @@ void FaceChunk::computeCornerNormals() {
 const cVector3* FaceChunk::cornerNormals() {
     if (!m_cornerNormalsValid)
         computeCornerNormals();
-    return m_cornerNormals;
+    return extras().cornerNormals;
 }
 
 cVector3 FaceChunk::cornerNormal(int corner) {
@@ -62,13 +62,13 @@ cVector3 FaceChunk::cornerNormal(int corner) {
 }
 
 void FaceChunk::computeSmoothingWeights() {
-    for (std::vector<float>& weights : m_smoothingWeights)
+    for (std::vector<float>& weights : extras().smoothingWeights)
         weights.clear();
     const int edges = edgeCount();
     for (int e = 0; m_verts && e < edges; ++e) {
         const int32_t cornerVertex = m_indices[m_starts[e]];
-        const std::vector<std::pair<FaceChunk*, int32_t>>& locks = m_verts->vertex(cornerVertex).faceLocks;
-        std::vector<float>& weights = m_smoothingWeights[e];
+        const auto& locks = m_verts->vertex(cornerVertex).faceLocks;
+        std::vector<float>& weights = extras().smoothingWeights[e];
         weights.assign(locks.size(), 0.0f);
         for (size_t l = 0; l < locks.size(); ++l)
             if (locks[l] == std::pair<FaceChunk*, int32_t>(this, m_starts[e]))
@@ -89,7 +89,7 @@ void FaceChunk::computeSmoothingWeights() {
             steps[slot].weight = 0.0f;
             if (!step.edge)
                 continue;
-            const std::vector<std::pair<FaceChunk*, int32_t>>& edgeLocks = step.edge->faceLocks;
+            const auto& edgeLocks = step.edge->faceLocks;
             for (const auto& [other, g] : edgeLocks) {
                 if (other == step.from)
                     continue;
@@ -129,15 +129,15 @@ void FaceChunk::computeSmoothingWeights() {
 const std::vector<float>* FaceChunk::smoothingWeights() {
     if (!m_smoothingWeightsValid)
         computeSmoothingWeights();
-    return m_smoothingWeights;
+    return extras().smoothingWeights;
 }
 
 void FaceChunk::updateSmoothedNormals() {
     const std::vector<float>* const weights = smoothingWeights();
     for (int e = 0; e < 4; ++e)
-        m_smoothedNormals[e] = cVector3{0.0f, 0.0f, 0.0f};
+        extras().smoothedNormals[e] = cVector3{0.0f, 0.0f, 0.0f};
     for (int e = 0; m_verts && e < edgeCount(); ++e) {
-        const std::vector<std::pair<FaceChunk*, int32_t>>& locks = m_verts->vertex(m_indices[m_starts[e]]).faceLocks;
+        const auto& locks = m_verts->vertex(m_indices[m_starts[e]]).faceLocks;
         cVector3 sum{0.0f, 0.0f, 0.0f};
         for (size_t l = 0; l < locks.size() && l < weights[e].size(); ++l) {
             const float w = weights[e][l];
@@ -145,7 +145,7 @@ void FaceChunk::updateSmoothedNormals() {
                 continue;
             sum += w * locks[l].first->cornerNormal(locks[l].first->edgeOfPosition(locks[l].second));
         }
-        m_smoothedNormals[e] = Tallix::normalise(sum);
+        extras().smoothedNormals[e] = Tallix::normalise(sum);
     }
     m_smoothedNormalsValid = 1;
     raiseChangeGeneration();
@@ -156,10 +156,21 @@ cVector3 FaceChunk::smoothedCornerNormal(int corner) {
         updateSmoothedNormals();
     if (corner < 0 || corner >= 4)
         return cVector3{0.0f, 0.0f, 0.0f};
-    return m_smoothedNormals[corner];
+    return extras().smoothedNormals[corner];
 }
 
 // Selection -----------------------------------------------------------------
+
+FaceChunk::Extras& FaceChunk::extras() {
+    if (!m_extras)
+        m_extras = std::make_unique<Extras>();
+    return *m_extras;
+}
+
+void FaceChunk::setSoftWeight(int position, float weight) {
+    if (m_extras || weight != 0.0f)
+        extras().softSelection[position] = weight;
+}
 
 void FaceChunk::deriveEdgeMask() {
     edgeSelection = 0;
@@ -186,7 +197,7 @@ void FaceChunk::deriveVertexMask() {
             vertexSelection |= 1 << (p == m_starts[4] ? 0 : p);
     }
     for (int p = 0; p < maxIndices; ++p)
-        softSelection[p] = (vertexSelection & (1 << p)) ? 1.0f : 0.0f;
+        setSoftWeight(p, (vertexSelection & (1 << p)) ? 1.0f : 0.0f);
 }
 
 void FaceChunk::applySelectionAttr(bool any) {
@@ -201,7 +212,7 @@ void FaceChunk::setVertexSelected(int position, float weight) {
         vertexSelection |= 1 << position;
     else
         vertexSelection &= ~(1 << position);
-    softSelection[position] = weight;
+    setSoftWeight(position, weight);
     deriveEdgeMask();
     applySelectionAttr(vertexSelection != 0);
 }
@@ -232,8 +243,8 @@ void FaceChunk::setEdgeSelection(int32_t mask) {
 void FaceChunk::setSoftSelection(const float* weights) {
     vertexSelection = 0;
     for (int p = 0; p < maxIndices; ++p) {
-        softSelection[p] = p < m_total ? weights[p] : 0.0f;
-        if (softSelection[p] != 0.0f)
+        setSoftWeight(p, p < m_total ? weights[p] : 0.0f);
+        if (softSelection(p) != 0.0f)
             vertexSelection |= 1 << p;
     }
     deriveEdgeMask();
@@ -244,6 +255,6 @@ void FaceChunk::setSelectionState(int32_t vertexMask, int32_t edgeMask, const fl
     vertexSelection = vertexMask & ((1 << m_total) - 1);
     edgeSelection = edgeMask & ((1 << edgeCount()) - 1);
     for (int p = 0; p < maxIndices; ++p)
-        softSelection[p] = weights && p < m_total ? weights[p] : 0.0f;
+        setSoftWeight(p, weights && p < m_total ? weights[p] : 0.0f);
     TokenizedChunk::setStringAttr(tokSel, sel, true);
 }

@@ -43,20 +43,20 @@ void FaceChunk::releaseEdges(EdgeChunk** held) {
 void FaceChunk::storeLayout(const int32_t* counts, const int32_t* indices) {
     int32_t start = 0;
     for (int e = 0; e < 5; ++e) {
-        m_counts[e] = counts[e];
-        m_starts[e] = start;
+        m_counts[e] = static_cast<int8_t>(counts[e]);
+        m_starts[e] = static_cast<int8_t>(start);
         start += counts[e];
     }
-    m_total = start;
+    m_total = static_cast<int8_t>(start);
     for (int p = 0; p < maxIndices; ++p) {
         m_indices[p] = p < m_total ? indices[p] : -1;
-        if (p >= m_total)
-            softSelection[p] = 0.0f;
+        if (p >= m_total && m_extras)
+            m_extras->softSelection[p] = 0.0f;
         m_edgeOfPosition[p] = -1;
     }
     for (int e = 0; e < 4; ++e)
         for (int p = m_starts[e]; p < m_starts[e] + m_counts[e]; ++p)
-            m_edgeOfPosition[p] = e;
+            m_edgeOfPosition[p] = static_cast<int8_t>(e);
 }
 
 bool FaceChunk::setVertices(int32_t c0, int32_t c1, int32_t c2, int32_t c3, int32_t c4, const int32_t* indices) {
@@ -72,7 +72,8 @@ bool FaceChunk::setVertices(int32_t c0, int32_t c1, int32_t c2, int32_t c3, int3
     EdgeChunk* held[4];
     holdEdges(held);
     detachFromVertices();
-    m_tess.reset();
+    if (m_tess)
+        m_tess->reset();
     storeLayout(counts, indices);
     if (m_parent && m_attachState != Loading)
         attachToVertices();
@@ -83,6 +84,22 @@ bool FaceChunk::setVertices(int32_t c0, int32_t c1, int32_t c2, int32_t c3, int3
 
 bool FaceChunk::setVertices(const int32_t* indices) {
     return setVertices(m_counts[0], m_counts[1], m_counts[2], m_counts[3], m_counts[4], indices);
+}
+
+EdgeChunk* FaceChunk::edgeOfNeighbour(const NodeChunk* node, const EdgeDesc& desc) const {
+    // An edge that another face uses is held by one of the faces at its
+    // first vertex: finding it there spares a search of the node's edges.
+    // A face without indices yet has edges of index -1, held by no vertex.
+    if (desc.indices[0] < 0 || desc.indices[0] >= m_verts->vertexCount())
+        return nullptr;
+    for (const auto& [face, position] : m_verts->vertex(desc.indices[0]).faceLocks) {
+        if (face == this)
+            continue;
+        for (EdgeChunk* const edge : face->m_edges)
+            if (edge && edge->parent() == node && edge->sameIndices(desc))
+                return edge;
+    }
+    return nullptr;
 }
 
 bool FaceChunk::attachToVertices() {
@@ -105,7 +122,9 @@ bool FaceChunk::attachToVertices() {
     for (int e = 0; e < edgeCount(); ++e) {
         uint8_t winding = 0;
         const EdgeDesc desc = EdgeDesc::fromFace(*this, e, winding);
-        EdgeChunk* edge = node->findEdge(desc);
+        EdgeChunk* edge = edgeOfNeighbour(node, desc);
+        if (!edge)
+            edge = node->findEdge(desc);
         if (!edge) {
             edge = newChunk<EdgeChunk>();
             if (!edge)
@@ -148,7 +167,8 @@ void FaceChunk::forgetEdge(const EdgeChunk* edge) {
         m_edges[e] = nullptr;
         m_winding[e] = 0;
     }
-    m_tess.tessStamp = 0;
+    if (m_tess)
+        m_tess->tessStamp = 0;
     m_smoothingWeightsValid = 0;
     m_smoothedNormalsValid = 0;
 }
@@ -178,10 +198,10 @@ void FaceChunk::invalidate(int32_t flags) {
     if ((flags & m_invalidMask) == flags)
         return;
     m_invalidMask |= flags;
-    if (flags & 0x01)
-        m_tess.tessStamp = 0;
+    if (flags & 0x01 && m_tess)
+        m_tess->tessStamp = 0;
     if (flags & 0x02) {
-        ++m_tess.topologyGeneration;
+        ++(m_tess ? m_tess->topologyGeneration : m_pendingTopologyGeneration);
         if (auto* const node = dynamic_cast<NodeChunk*>(m_parent))
             node->boundsValid = 0;
     }
@@ -200,7 +220,7 @@ void FaceChunk::invalidate(int32_t flags) {
         return;
     // Invalidation changes no locks, so the lists are read in place.
     for (int32_t p = 0; p < m_total; ++p) {
-        const std::vector<std::pair<FaceChunk*, int32_t>>& locks = m_verts->vertex(m_indices[p]).faceLocks;
+        const auto& locks = m_verts->vertex(m_indices[p]).faceLocks;
         for (size_t l = 0; l < locks.size(); ++l)
             locks[l].first->invalidate(passed);
     }
@@ -225,19 +245,30 @@ void FaceChunk::setParent(Chunk* parent) {
 }
 
 void FaceChunk::attach() {
-    m_tess.reset();
+    if (m_tess)
+        m_tess->reset();
     TokenizedChunk::attach();
 }
 
 void FaceChunk::detach() {
-    m_tess.reset();
+    if (m_tess)
+        m_tess->reset();
     TokenizedChunk::detach();
+}
+
+TessCache& FaceChunk::rawTessCache() const {
+    if (!m_tess) {
+        m_tess = std::make_unique<TessCache>();
+        m_tess->topologyGeneration = m_pendingTopologyGeneration;
+    }
+    return *m_tess;
 }
 
 TessCache& FaceChunk::tessCache() {
     raiseChangeGeneration();
-    m_tess.update(*this);
-    return m_tess;
+    TessCache& cache = rawTessCache();
+    cache.update(*this);
+    return cache;
 }
 
 namespace {
@@ -257,7 +288,7 @@ void FaceChunk::setStringAttr(StringToken name, StringToken value, bool bump) {
         vertexSelection = whole ? (1 << m_total) - 1 : 0;
         edgeSelection = whole ? (1 << edgeCount()) - 1 : 0;
         for (int p = 0; p < maxIndices; ++p)
-            softSelection[p] = whole && p < m_total ? 1.0f : 0.0f;
+            setSoftWeight(p, whole && p < m_total ? 1.0f : 0.0f);
         return;
     }
     if (const int32_t flags = tessStringFlags(ChunkTag::FACE, name))

@@ -272,7 +272,7 @@ void TessCache::addCornerContributions(FaceChunk& face, StringToken name, GarbCh
         const int32_t position = face.start(corner);
         if (static_cast<size_t>(position) >= channel.values.size() || static_cast<size_t>(mine) >= channel.tessellatedValues.size())
             continue;
-        const std::vector<std::pair<FaceChunk*, int32_t>> locks = verts->vertex(face.index(position)).faceLocks;
+        const auto locks = verts->vertex(face.index(position)).faceLocks;
         for (size_t l = 0; l < locks.size(); ++l) {
             FaceChunk* const other = locks[l].first;
             const float weight = l < weights[corner].size() ? weights[corner][l] : 0.0f;
@@ -303,7 +303,7 @@ void TessCache::addEdgeContributions(FaceChunk& face, StringToken name, GarbChan
         const float weight = 1.0f - edge->getNumberAttr(tokHardness);
         if (weight == 0.0f)
             continue;
-        const std::vector<std::pair<FaceChunk*, int32_t>> locks = edge->faceLocks;
+        const auto locks = edge->faceLocks;
         for (const auto& [other, otherEdge] : locks) {
             if (other == &face || other->count(otherEdge) != face.count(e))
                 continue;

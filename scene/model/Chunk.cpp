@@ -84,18 +84,29 @@ void Chunk::addKid(Chunk* kid) {
         takeAttributes(kid);
         return;
     }
-    addTypedKid(this, kid, [&] { m_kids.emplace_back(kid); });
+    addTypedKid(this, kid, [&] {
+        if (!m_kids)
+            m_kids = std::make_unique<ChunkVector>();
+        m_kids->emplace_back(kid);
+    });
 }
 
 void Chunk::removeKid(Chunk* kid) {
     removeTypedKid(this, kid, [&] {
-        const auto it = std::find(m_kids.begin(), m_kids.end(), kid);
-        if (it != m_kids.end())
-            m_kids.erase(it);
+        if (!m_kids)
+            return;
+        const auto it = std::find(m_kids->begin(), m_kids->end(), kid);
+        if (it != m_kids->end())
+            m_kids->erase(it);
     });
 }
 
-void Chunk::getKids(ChunkVector& kids) const { kids = m_kids; }
+void Chunk::getKids(ChunkVector& kids) const { kids = genericKids(); }
+
+const ChunkVector& Chunk::genericKids() const {
+    static const ChunkVector* const none = new ChunkVector;
+    return m_kids ? *m_kids : *none;
+}
 
 void Chunk::kidAdded(Chunk*) { ++m_changeCount; }
 

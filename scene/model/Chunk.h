@@ -7,6 +7,7 @@
 #include "scene/base/StringToken.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class Loader;
@@ -63,7 +64,7 @@ public:
     Chunk* parent() const { return m_parent; }
     int32_t changeCount() const { return m_changeCount; }
     void bumpChangeCount() { ++m_changeCount; }
-    const ChunkVector& genericKids() const { return m_kids; }
+    const ChunkVector& genericKids() const;
 
     // "TAG (n kids) (size n) {" as one message.
     void dumpHeader(MessageOutput& out, int32_t kidCount, int32_t dataSize) const;
@@ -75,9 +76,11 @@ protected:
     // Replaces both tables with copies of an ATTR chunk's tables.
     void takeAttributes(Chunk* attr);
 
-    ChunkVector m_kids;
-    Chunk* m_parent = nullptr;
+    // First, so that it fills the count's padding.
     int32_t m_changeCount = 0;
+    Chunk* m_parent = nullptr;
+    // Made by the first kid that no typed container takes.
+    std::unique_ptr<ChunkVector> m_kids;
     StringAttribTable m_stringAttrs;
     NumberAttribTable m_numberAttrs;
 };

@@ -92,7 +92,7 @@ TEST(MeshSelection, MasksFollowTheSelAttributeAndEachOther) {
     quad->setStringAttr(tokSel, tokSel, true);
     EXPECT_EQ(quad->vertexSelection, 0xF);
     EXPECT_EQ(quad->edgeSelection, 0xF);
-    EXPECT_EQ(quad->softSelection[3], 1.0f);
+    EXPECT_EQ(quad->softSelection(3), 1.0f);
     quad->setStringAttr(tokSel, tokEmpty, true);
     EXPECT_EQ(quad->vertexSelection, 0);
     EXPECT_EQ(quad->edgeSelection, 0);
@@ -106,8 +106,8 @@ TEST(MeshSelection, MasksFollowTheSelAttributeAndEachOther) {
     quad->setEdgeSelection(0x2 | 0x30);
     EXPECT_EQ(quad->edgeSelection, 0x2);
     EXPECT_EQ(quad->vertexSelection, 0x6);
-    EXPECT_EQ(quad->softSelection[1], 1.0f);
-    EXPECT_EQ(quad->softSelection[0], 0.0f);
+    EXPECT_EQ(quad->softSelection(1), 1.0f);
+    EXPECT_EQ(quad->softSelection(0), 0.0f);
     quad->setVertexSelection(0xFF);
     EXPECT_EQ(quad->vertexSelection, 0xF);
 }

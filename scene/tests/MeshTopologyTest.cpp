@@ -41,6 +41,37 @@ TEST(MeshTopology, TrianglesSharingAnEdgeShareOneEdgeChunkWithWinding) {
     EXPECT_TRUE(mesh.verts->vertex(3).faceLocks.empty());
 }
 
+// More faces at a vertex or along an edge than their lock lists hold in place.
+TEST(MeshTopology, CrowdedVerticesAndEdgesKeepEveryLockInOrder) {
+    MeshFixture mesh(gridPositions(9));
+    const int32_t ring[] = {0, 1, 2, 5, 8, 7, 6, 3};
+    std::vector<FaceChunk*> fan;
+    for (int i = 0; i < 8; ++i)
+        fan.push_back(mesh.addFace({1, 1, 1, 0, 0}, {4, ring[i], ring[(i + 1) % 8]}));
+    // Two more faces along edge 0-1, which the fan's first face already uses.
+    FaceChunk* const above = mesh.addFace({1, 1, 1, 0, 0}, {0, 1, 3});
+    FaceChunk* const beside = mesh.addFace({1, 1, 1, 0, 0}, {1, 0, 5});
+    EdgeChunk* const crowded = mesh.node->findEdge(EdgeDesc::fromEnds(0, 1));
+    ASSERT_NE(crowded, nullptr);
+    EXPECT_EQ(above->edge(0), crowded);
+    EXPECT_EQ(beside->edge(0), crowded);
+    EXPECT_EQ(crowded->faceLocks.size(), 3u);
+    ASSERT_EQ(mesh.verts->vertex(4).faceLocks.size(), 8u);
+    for (size_t i = 0; i < fan.size(); ++i)
+        EXPECT_EQ(mesh.verts->vertex(4).faceLocks[i], std::make_pair(fan[i], 0));
+
+    mesh.node->removeKid(fan[0]);
+    mesh.node->removeKid(fan[5]);
+    fan.erase(fan.begin() + 5);
+    fan.erase(fan.begin());
+    ASSERT_EQ(mesh.verts->vertex(4).faceLocks.size(), 6u);
+    for (size_t i = 0; i < fan.size(); ++i)
+        EXPECT_EQ(mesh.verts->vertex(4).faceLocks[i].first, fan[i]);
+    ASSERT_EQ(crowded->faceLocks.size(), 2u);
+    EXPECT_EQ(crowded->faceLocks[0].first, above);
+    EXPECT_EQ(crowded->faceLocks[1].first, beside);
+}
+
 TEST(MeshTopology, EdgeAttributesSurviveSettingTheSameVertices) {
     MeshFixture mesh(gridPositions(9));
     FaceChunk* const face = mesh.addFace({1, 1, 1, 0, 0}, {0, 1, 4});

@@ -32,12 +32,14 @@ void prefetchBytes(const void* start, size_t size)
     __builtin_prefetch(begin + size - 1);
 }
 
-// The lines of a face that a draw reads: its group link and the first
+// The lines that a draw reads of a face: its group link and the first
 // fields of its tessellation cache.
 void prefetchFaceHead(const FaceChunk* face)
 {
-    const auto* const begin = reinterpret_cast<const char*>(&face->groupNext);
-    const auto* const end = reinterpret_cast<const char*>(&face->rawTessCache().vertexImage + 1);
+    __builtin_prefetch(&face->groupNext);
+    const TessCache& cache = face->rawTessCache();
+    const auto* const begin = reinterpret_cast<const char*>(&cache);
+    const auto* const end = reinterpret_cast<const char*>(&cache.vertexImage + 1);
     prefetchBytes(begin, static_cast<size_t>(end - begin));
 }
 

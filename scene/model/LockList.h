@@ -1,0 +1,95 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+// The (owner, value) locks held on a vertex or an edge, in the order taken.
+// The first N live inside the list, so the usual few cost no allocation.
+template <class Owner, int N>
+class LockList {
+public:
+    using Lock = std::pair<Owner*, int32_t>;
+
+    LockList() = default;
+    LockList(const LockList& other) { append(other); }
+    LockList(LockList&& other) noexcept { take(other); }
+    LockList& operator=(const LockList& other) {
+        if (this != &other) {
+            freeHeap();
+            append(other);
+        }
+        return *this;
+    }
+    LockList& operator=(LockList&& other) noexcept {
+        if (this != &other) {
+            freeHeap();
+            take(other);
+        }
+        return *this;
+    }
+    ~LockList() { freeHeap(); }
+
+    Lock* begin() { return data(); }
+    Lock* end() { return data() + m_size; }
+    const Lock* begin() const { return data(); }
+    const Lock* end() const { return data() + m_size; }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const Lock& operator[](size_t i) const { return data()[i]; }
+    Lock& back() { return data()[m_size - 1]; }
+
+    void emplace_back(Owner* owner, int32_t value) {
+        if (m_size == m_capacity)
+            grow();
+        data()[m_size++] = Lock(owner, value);
+    }
+    void pop_back() { --m_size; }
+    Lock* erase(Lock* at) {
+        std::move(at + 1, end(), at);
+        --m_size;
+        return at;
+    }
+
+private:
+    Lock* data() { return m_heap ? m_heap : m_inline; }
+    const Lock* data() const { return m_heap ? m_heap : m_inline; }
+
+    void grow() {
+        const uint32_t capacity = m_capacity * 2;
+        Lock* const fresh = new Lock[capacity];
+        std::copy(begin(), end(), fresh);
+        delete[] m_heap;
+        m_heap = fresh;
+        m_capacity = capacity;
+    }
+
+    // Leaves the list empty with its inline room.
+    void freeHeap() {
+        delete[] m_heap;
+        m_heap = nullptr;
+        m_capacity = N;
+        m_size = 0;
+    }
+
+    void append(const LockList& other) {
+        for (const Lock& lock : other)
+            emplace_back(lock.first, lock.second);
+    }
+
+    void take(LockList& other) {
+        std::copy(other.m_inline, other.m_inline + std::min<uint32_t>(other.m_size, N), m_inline);
+        m_heap = other.m_heap;
+        m_size = other.m_size;
+        m_capacity = other.m_capacity;
+        other.m_heap = nullptr;
+        other.m_size = 0;
+        other.m_capacity = N;
+    }
+
+    Lock m_inline[N];
+    Lock* m_heap = nullptr;
+    uint32_t m_size = 0;
+    uint32_t m_capacity = N;
+};
