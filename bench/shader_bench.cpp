@@ -85,7 +85,11 @@ void loadShaderWithManyVersions(benchmark::State& state)
     }
     state.SetComplexityN(count);
 }
-BENCHMARK(loadShaderWithManyVersions)->RangeMultiplier(10)->Range(1000, 100000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(loadShaderWithManyVersions)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 struct Device {
     HWND window = d3d9::makeWindowHandle();
