@@ -16,6 +16,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 namespace {
 
 Malvor* quietInterpreter()
@@ -53,6 +57,39 @@ void loadShaderFolders(benchmark::State& state)
     state.counters["shaders"] = static_cast<double>(loaded);
 }
 BENCHMARK(loadShaderFolders)->Unit(benchmark::kMillisecond);
+
+// One file whose vertex header lists n versions, four of them distinct:
+// reading it removes the duplicates in time proportional to n.
+void loadShaderWithManyVersions(benchmark::State& state)
+{
+    mountShaders();
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/vesk-shader-bench-XXXXXX";
+        const char* const made = mkdtemp(pattern);
+        return std::string(made ? made : "/tmp") + "/";
+    }();
+    static WinFileFactory factory("benchshaders", folder.c_str());
+    static const bool registered = (ossRegisterFactory(&factory), true);
+    (void)registered;
+    const int count = static_cast<int>(state.range(0));
+    std::string text = "interface() { $name = many }\nvs 2_0";
+    const char* const entries[] = {", 1_1", ", 2_0(a)", ", 2_0", ", 1_1(b)"};
+    for (int i = 1; i < count; ++i) {
+        text += entries[i % 4];
+    }
+    text += "\nx\n";
+    std::ofstream(folder + "many.shader", std::ios::binary | std::ios::trunc) << text;
+    for (auto _ : state) {
+        const LoadShader shader("benchshaders|many.shader", false);
+        benchmark::DoNotOptimize(shader.vertexVersions.size());
+    }
+    state.SetComplexityN(count);
+}
+BENCHMARK(loadShaderWithManyVersions)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 struct Device {
     HWND window = d3d9::makeWindowHandle();

@@ -20,6 +20,8 @@
 #include <d3d9types.h>
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 #include <sys/stat.h>
 
 bool readSourceFileStatus(const std::string& path, ShaderSourceFile& status)
@@ -163,6 +165,21 @@ int declarationTypeForSize(int size)
     return size == 0 ? D3DDECLTYPE_UNUSED : D3DDECLTYPE_FLOAT1 + (size - 1);
 }
 
+// Keeps the first of the entries with the same version and condition text,
+// in one pass: a file may list very many.
+void removeDuplicateVersions(std::vector<ShaderVersion>& versions)
+{
+    std::unordered_set<std::string> seen;
+    seen.reserve(versions.size());
+    const auto repeated = [&seen](const ShaderVersion& v) {
+        std::string key = v.version;
+        key += '\0';
+        key += v.condition.text;
+        return !seen.insert(std::move(key)).second;
+    };
+    versions.erase(std::remove_if(versions.begin(), versions.end(), repeated), versions.end());
+}
+
 } // namespace
 
 // Reads one file into a LoadShader: sections, version lists, fragments and
@@ -260,13 +277,7 @@ bool ShaderFileReader::readHeader(const std::string& word)
     if (!parseVersionList(versions, allowed, "")) {
         return false;
     }
-    for (size_t i = 0; i < versions.size(); ++i) {
-        const auto same = [&](const ShaderVersion& v) {
-            return v.version == versions[i].version && v.condition.text == versions[i].condition.text;
-        };
-        versions.erase(std::remove_if(versions.begin() + static_cast<std::ptrdiff_t>(i) + 1, versions.end(), same),
-                       versions.end());
-    }
+    removeDuplicateVersions(versions);
     std::string& text = vertex ? m_shader.vertexSectionText : m_shader.pixelSectionText;
     trimLineBreaks(text, false);
     m_mode = vertex ? Mode::Vertex : Mode::Pixel;

@@ -104,3 +104,28 @@ TEST_F(VeskrenderRenderSystemGL, LostDeviceIsResetAndDrawsAgain)
 }
 
 } // namespace
+
+namespace {
+
+// A frame wider than the device can make is not drawn; the device keeps its
+// back buffer, and the next frame that fits draws as before.
+TEST_F(VeskrenderRenderSystemGL, FrameTooWideForTheDeviceLeavesItUsable)
+{
+    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    EXPECT_FALSE(drawFrame(16000, 50, blue));
+    EXPECT_EQ(backBufferWidth(), 100);
+    EXPECT_FALSE(renderSystem.deviceLost);
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    ASSERT_TRUE(drawFrame(90, 60, green));
+    ASSERT_EQ(presented.count, 1);
+    ASSERT_EQ(presented.width, 90);
+    for (const uint32_t pixel : presented.pixels)
+        ASSERT_EQ(pixel, 0xFF00FF00u);
+    // A frame that needs a larger, possible back buffer still gets it.
+    ASSERT_TRUE(drawFrame(300, 60, green));
+    EXPECT_EQ(backBufferWidth(), 320);
+    EXPECT_EQ(presented.width, 300);
+    EXPECT_EQ(presented.pixels[150], 0xFF00FF00u);
+}
+
+} // namespace

@@ -65,7 +65,7 @@ TEST_F(ShaderCombos, KeysSelectCachedCombinationsByNameAndOrder)
     EXPECT_EQ(combo->fragmentOffsets, (std::vector<int>{12, 20}));
     EXPECT_EQ(reversed->fragmentOffsets, (std::vector<int>{12, 12}));
 
-    // Our compiler refuses profiles below 2_0, so both programs settle there.
+    // Both shaders ask for 2_0, so both programs start and settle there.
     EXPECT_EQ(combo->vertexShader.version, "2_0");
     EXPECT_EQ(combo->pixelShader.version, "2_0");
     EXPECT_EQ(defineOf(*combo, "vs_2_0"), "true");
@@ -197,6 +197,68 @@ TEST_F(ShaderCombos, ProgramsThatFailToCompileReportAndFallBack)
     EXPECT_NE(printed.find("<pshader>\t[ broken ]"), std::string::npos) << printed;
     EXPECT_NE(printed.find("nosuch"), std::string::npos) << printed;
     EXPECT_FALSE(combo->pixelShader.messages.empty());
+}
+
+TEST_F(ShaderCombos, ShaderModelsOneCompileAndSetTheirDefines)
+{
+    // "lowvs" asks for vs 1_1 and ps 1_4; "late" compiles its pixel part only as 2_0.
+    shadertest::writeShaderFile("models/lowvs.shader",
+                                "interface() { $name = lowvs }\nvs 1_1\nvoid main() { }\n"
+                                "ps 1_4\nvoid main(inout OUTPUT o) { o.color = float4(VS, PS, 0, 1) / 100; }\n");
+    shadertest::writeShaderFile("models/late.shader",
+                                "interface() { $name = late }\nps 1_1\n#if PS < 20\nnot hlsl\n#endif\n"
+                                "void main(inout OUTPUT o) { }\n");
+    loadShaders({"shaders|models"});
+    struct Case {
+        std::initializer_list<const char*> key;
+        const char* vertex;
+        const char* pixel;
+        const char* vs;
+        const char* ps;
+    };
+    const Case cases[] = {
+        {{"lowvs"}, "1_1", "1_4", "11", "14"},
+        {{"lowvs", "late"}, "1_1", "2_0", "11", "20"},
+    };
+    for (const Case& c : cases) {
+        ShaderCombo* const combo = getShaderCombo(keyOf(c.key), true);
+        ASSERT_TRUE(combo->isValid()) << combo->pixelShader.messages << combo->vertexShader.messages;
+        EXPECT_EQ(combo->vertexShader.version, c.vertex);
+        EXPECT_EQ(combo->pixelShader.version, c.pixel);
+        EXPECT_EQ(defineOf(*combo, ("vs_" + std::string(c.vertex)).c_str()), "true");
+        EXPECT_EQ(defineOf(*combo, ("ps_" + std::string(c.pixel)).c_str()), "true");
+        EXPECT_EQ(defineOf(*combo, "vs"), c.vs);
+        EXPECT_EQ(defineOf(*combo, "ps"), c.ps);
+        EXPECT_EQ(combo->pixelShader.disassembly().rfind("// ps_" + std::string(c.pixel) + "\n", 0), 0u);
+    }
+}
+
+// Each text once took the program down at its first draw; now each is a
+// failed compile with a message, and draws fall back to "error".
+TEST_F(ShaderCombos, TextsThatCrashedTheCompilerFallBackToTheErrorCombination)
+{
+    const char* const bodies[] = {
+        "void main(inout OUTPUT output) { output.color = g[0; }\n",
+        "float4 g;\nvoid g.x;\n",
+    };
+    for (size_t i = 0; i < std::size(bodies); ++i) {
+        const std::string name = "crash" + std::to_string(i);
+        shadertest::writeShaderFile("crash/" + name + ".shader",
+                                    "interface() { $name = " + name + " }\nps 2_0\n" + bodies[i]);
+    }
+    loadShaders({"shaders|crash"});
+    for (size_t i = 0; i < std::size(bodies); ++i) {
+        const ShaderKey key = keyOf({("crash" + std::to_string(i)).c_str()});
+        testing::internal::CaptureStdout();
+        ShaderCombo* const combo = getShaderCombo(key, true);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(combo->isValid()) << bodies[i];
+        EXPECT_FALSE(combo->pixelShader.messages.empty()) << bodies[i];
+        EXPECT_NE(printed.find("<pshader>"), std::string::npos) << printed;
+        EXPECT_EQ(selectShaderCombo(key, emptyShaderInputList)->name(), "ERROR: [ error ]");
+    }
+    // The compiler still works afterwards.
+    EXPECT_TRUE(getShaderCombo(keyOf({"coloralpha"}), true)->isValid());
 }
 
 TEST_F(ShaderCombos, ListingsComeFromOurDisassembler)

@@ -106,6 +106,16 @@ TEST_F(ShaderDescriptions, RegionsVersionsAndFragmentsReadAsWritten)
          }},
         {"duplicates with the same condition go", std::string(named) + "vs 1_1, 1_1, 2_0(a), 2_0(a), 2_0(b)\nx\n",
          [](const LoadShader& s) { EXPECT_EQ(versionsText(s.vertexVersions), "1_1();2_0(a);2_0(b);"); }},
+        {"duplicates among 100,000 entries go, across headers too", std::string(named) + [] {
+             std::string list = "vs 2_0";
+             const char* const entries[] = {", 1_1", ", 2_0(a)", ", 2_0", ", 1_1(b)"};
+             for (int i = 1; i < 100000; ++i) {
+                 list += entries[i % 4];
+                 list += i % 1000 == 0 ? "\n" : "";
+             }
+             return list + "\nx\nvs 1_1(b), 2_0(c)\ny\n";
+         }(),
+         [](const LoadShader& s) { EXPECT_EQ(versionsText(s.vertexVersions), "2_0();2_0(a);1_1(b);1_1();2_0(c);"); }},
         {"nested parentheses stay in the condition", std::string(named) + "vs 2_0((a | b) & c)\nx\n",
          [](const LoadShader& s) { EXPECT_EQ(versionsText(s.vertexVersions), "2_0((a | b) & c);"); }},
         {"a fragment serves both stages", std::string(named) +

@@ -2,6 +2,8 @@
 
 #include <GL/glcorearb.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace d3d9gl {
@@ -42,6 +44,12 @@ void fillCapabilities(D3DCAPS9& caps, D3DDEVTYPE type)
     caps.MaxPShaderInstructionsExecuted = 65535;
 }
 
+UINT textureMemoryFromKilobytes(int32_t kilobytes)
+{
+    const int64_t bytes = int64_t(std::max(kilobytes, 0)) * 1024;
+    return UINT(std::min<int64_t>(bytes, UINT_MAX));
+}
+
 // Needs a current context; Mesa's software renderer reports no figure, so
 // the answer falls back to 256 MiB.
 UINT availableTextureMemory()
@@ -55,7 +63,7 @@ UINT availableTextureMemory()
         if (extensions && std::strcmp(extensions, "GL_ATI_meminfo") == 0) {
             GLint free[4] = {};
             glGetIntegerv(kFreeMemoryAti, free);
-            return UINT(free[0]) * 1024u;
+            return textureMemoryFromKilobytes(free[0]);
         }
     }
     return 256u << 20;

@@ -229,42 +229,57 @@ void GLDevice::setDefaultStates()
     statesDirty_ = samplersDirty_ = programDirty_ = vertexInputDirty_ = framebufferDirty_ = true;
 }
 
+// Builds the back buffer and depth surface of the parameters and puts them
+// in place of the old ones; when either cannot be made, the device keeps the
+// old ones and the parameters it had.
 bool GLDevice::createBackBuffer(D3DPRESENT_PARAMETERS* parameters)
 {
-    if (parameters->BackBufferWidth == 0 || parameters->BackBufferHeight == 0) {
+    D3DPRESENT_PARAMETERS wanted = *parameters;
+    if (wanted.BackBufferWidth == 0 || wanted.BackBufferHeight == 0) {
         int width = 0;
         int height = 0;
         presenterClientSize(window_, width, height);
-        parameters->BackBufferWidth = width > 0 ? UINT(width) : 64;
-        parameters->BackBufferHeight = height > 0 ? UINT(height) : 64;
+        wanted.BackBufferWidth = width > 0 ? UINT(width) : 64;
+        wanted.BackBufferHeight = height > 0 ? UINT(height) : 64;
     }
-    if (parameters->BackBufferWidth > kMaxTextureSize || parameters->BackBufferHeight > kMaxTextureSize) {
+    if (wanted.BackBufferWidth > kMaxTextureSize || wanted.BackBufferHeight > kMaxTextureSize) {
         return false;
     }
-    if (parameters->BackBufferFormat == D3DFMT_UNKNOWN) {
-        parameters->BackBufferFormat = D3DFMT_X8R8G8B8;
+    if (wanted.BackBufferFormat == D3DFMT_UNKNOWN) {
+        wanted.BackBufferFormat = D3DFMT_X8R8G8B8;
     }
-    parameters->BackBufferCount = std::max(parameters->BackBufferCount, 1u);
-    parameters_ = *parameters;
+    wanted.BackBufferCount = std::max(wanted.BackBufferCount, 1u);
     auto* colour = new TextureStorage(this, GL_TEXTURE_2D, D3DFMT_A8R8G8B8, findFormat(D3DFMT_A8R8G8B8),
-                                      parameters_.BackBufferWidth, parameters_.BackBufferHeight, 1, 1,
-                                      D3DUSAGE_RENDERTARGET, D3DPOOL_MANAGED);
+                                      wanted.BackBufferWidth, wanted.BackBufferHeight, 1, 1, D3DUSAGE_RENDERTARGET,
+                                      D3DPOOL_MANAGED);
     if (!colour->create()) {
         delete colour;
         return false;
     }
-    backBuffer_ = new GLSurface(this, colour);
-    if (parameters_.EnableAutoDepthStencil) {
-        const D3DFORMAT format = isDepthFormat(parameters_.AutoDepthStencilFormat) ? parameters_.AutoDepthStencilFormat
-                                                                                   : D3DFMT_D24S8;
-        auto* depth = new TextureStorage(this, GL_TEXTURE_2D, format, findFormat(format), parameters_.BackBufferWidth,
-                                         parameters_.BackBufferHeight, 1, 1, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_MANAGED);
+    GLSurface* const backBuffer = new GLSurface(this, colour);
+    GLSurface* depthSurface = nullptr;
+    if (wanted.EnableAutoDepthStencil) {
+        const D3DFORMAT format =
+            isDepthFormat(wanted.AutoDepthStencilFormat) ? wanted.AutoDepthStencilFormat : D3DFMT_D24S8;
+        auto* depth = new TextureStorage(this, GL_TEXTURE_2D, format, findFormat(format), wanted.BackBufferWidth,
+                                         wanted.BackBufferHeight, 1, 1, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_MANAGED);
         if (!depth->create()) {
             delete depth;
+            backBuffer->Release();
             return false;
         }
-        autoDepth_ = new GLSurface(this, depth);
+        depthSurface = new GLSurface(this, depth);
     }
+    if (backBuffer_) {
+        backBuffer_->Release();
+    }
+    if (autoDepth_) {
+        autoDepth_->Release();
+    }
+    backBuffer_ = backBuffer;
+    autoDepth_ = depthSurface;
+    *parameters = wanted;
+    parameters_ = wanted;
     rebind(renderTargets_[0], backBuffer_);
     rebind(depthStencil_, autoDepth_);
     viewport_ = {0, 0, parameters_.BackBufferWidth, parameters_.BackBufferHeight, 0.0f, 1.0f};
@@ -326,24 +341,48 @@ HRESULT GLDevice::Reset(D3DPRESENT_PARAMETERS* parameters)
         return D3DERR_DEVICELOST;
     }
     makeCurrent();
+    // Default-pool objects that only the bindings keep alive go with them; a
+    // refused reset puts back the targets that still live.
+    const BoundTargets targets = boundTargets();
     releaseBindings();
     if (defaultPoolObjects_ > 0) {
+        restoreTargets(targets);
         return D3DERR_INVALIDCALL;
     }
-    if (backBuffer_) {
-        backBuffer_->Release();
-        backBuffer_ = nullptr;
-    }
-    if (autoDepth_) {
-        autoDepth_->Release();
-        autoDepth_ = nullptr;
+    // The old back buffer stays when the new one cannot be made.
+    if (!createBackBuffer(parameters)) {
+        restoreTargets(targets);
+        return D3DERR_INVALIDCALL;
     }
     setDefaultStates();
-    if (!createBackBuffer(parameters)) {
-        return D3DERR_INVALIDCALL;
-    }
     loss_ = Loss::None;
     return D3D_OK;
+}
+
+GLDevice::BoundTargets GLDevice::boundTargets() const
+{
+    BoundTargets targets;
+    for (size_t i = 0; i < renderTargets_.size(); ++i) {
+        targets.colour[i] = renderTargets_[i];
+        targets.colourObject[i] = renderTargets_[i];
+    }
+    targets.depth = depthStencil_;
+    targets.depthObject = depthStencil_;
+    return targets;
+}
+
+void GLDevice::restoreTargets(const BoundTargets& targets)
+{
+    const auto live = [this](DeviceObject* object) { return object && objects_.count(object) != 0; };
+    for (size_t i = 0; i < renderTargets_.size(); ++i) {
+        if (live(targets.colourObject[i])) {
+            rebind(renderTargets_[i], targets.colour[i]);
+        }
+    }
+    if (live(targets.depthObject)) {
+        rebind(depthStencil_, targets.depth);
+    }
+    framebufferDirty_ = true;
 }
 
 HRESULT GLDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindow, const void*)

@@ -146,6 +146,17 @@ private:
     bool initialise(HWND window, D3DPRESENT_PARAMETERS* parameters);
     bool createBackBuffer(D3DPRESENT_PARAMETERS* parameters);
     void releaseBindings();
+
+    // The bound targets, each also as the device object that tells whether
+    // it still lives once the bindings are released.
+    struct BoundTargets {
+        std::array<GLSurface*, kRenderTargets> colour{};
+        std::array<DeviceObject*, kRenderTargets> colourObject{};
+        GLSurface* depth = nullptr;
+        DeviceObject* depthObject = nullptr;
+    };
+    BoundTargets boundTargets() const;
+    void restoreTargets(const BoundTargets& targets);
     void setDefaultStates();
 
     // Defined here: both GLDevice.cpp and GLDeviceDraw.cpp instantiate it.

@@ -1,4 +1,5 @@
 // The OpenGL device without programs, and the recording device.
+#include "Capabilities.h"
 #include "TestDevice.h"
 #include "d3d9platform.h"
 #include "d3d9shaderblob.h"
@@ -7,6 +8,8 @@
 #include <GL/glcorearb.h>
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -112,6 +115,70 @@ TEST_F(D3d9Device, LocksAreBoundedAndDefaultPoolBlocksReset)
     EXPECT_EQ(device->Reset(&pp), D3DERR_INVALIDCALL);
     buffer.reset();
     EXPECT_EQ(device->Reset(&pp), D3D_OK);
+}
+
+// A reset the device cannot make keeps the old back buffer and depth
+// surface; one refused for live default-pool objects unbinds nothing.
+TEST_F(D3d9Device, FailedResetsLeaveTheDeviceAsItWas)
+{
+    uint32_t centre = 0;
+    int shownWidth = 0;
+    d3d9::registerPresenter(window, [&](const d3d9::PresentedImage& image) {
+        shownWidth = image.width;
+        centre = reinterpret_cast<const uint32_t*>(image.pixels + image.height / 2 * image.pitch)[image.width / 2];
+    });
+    const auto showsCleared = [&](D3DCOLOR colour) {
+        centre = 0;
+        EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(device->Present(nullptr, nullptr, window, nullptr), D3D_OK);
+        return centre & 0xFFFFFF;
+    };
+    Ref<IDirect3DSurface9> back;
+    Ref<IDirect3DSurface9> depth;
+    ASSERT_EQ(device->GetRenderTarget(0, &back), D3D_OK);
+    ASSERT_EQ(device->GetDepthStencilSurface(&depth), D3D_OK);
+    const auto targetsKept = [&] {
+        Ref<IDirect3DSurface9> target;
+        Ref<IDirect3DSurface9> depthNow;
+        EXPECT_EQ(device->GetRenderTarget(0, &target), D3D_OK);
+        EXPECT_EQ(device->GetDepthStencilSurface(&depthNow), D3D_OK);
+        EXPECT_EQ(target.p, back.p);
+        EXPECT_EQ(depthNow.p, depth.p);
+    };
+
+    D3DPRESENT_PARAMETERS wide = parameters(16000, 20);
+    wide.hDeviceWindow = window;
+    EXPECT_EQ(device->Reset(&wide), D3DERR_INVALIDCALL);
+    targetsKept();
+    EXPECT_EQ(showsCleared(0xFF0000), 0xFF0000u);
+    EXPECT_EQ(shownWidth, 24);
+
+    Ref<IDirect3DVertexBuffer9> buffer;
+    ASSERT_EQ(device->CreateVertexBuffer(64, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT, &buffer, nullptr),
+              D3D_OK);
+    D3DPRESENT_PARAMETERS fits = parameters(32, 32);
+    fits.hDeviceWindow = window;
+    EXPECT_EQ(device->Reset(&fits), D3DERR_INVALIDCALL);
+    targetsKept();
+    EXPECT_EQ(showsCleared(0x00FF00), 0x00FF00u);
+
+    buffer.reset();
+    ASSERT_EQ(device->Reset(&fits), D3D_OK);
+    EXPECT_EQ(showsCleared(0x0000FF), 0x0000FFu);
+    EXPECT_EQ(shownWidth, 32);
+}
+
+TEST(D3d9Capabilities, TextureMemoryIsCountedInSixtyFourBitsAndClamped)
+{
+    const std::pair<int32_t, UINT> cases[] = {{0, 0u},
+                                              {-5, 0u},
+                                              {1, 1024u},
+                                              {4194303, 4294966272u},
+                                              {4194304, UINT_MAX},
+                                              {INT32_MAX, UINT_MAX}};
+    for (const auto& [kilobytes, bytes] : cases) {
+        EXPECT_EQ(d3d9gl::textureMemoryFromKilobytes(kilobytes), bytes) << kilobytes;
+    }
 }
 
 TEST_F(D3d9Device, SimulatedLossRunsTheRecoveryPath)

@@ -1,5 +1,6 @@
 #include "d3dx9shader.h"
 
+#include "CompilerProcess.h"
 #include "ConstantTable.h"
 #include "D3DXBuffer.h"
 #include "HlslCompiler.h"
@@ -93,7 +94,7 @@ HRESULT D3DXCompileShaderWithSamplerTypes(LPCSTR source, UINT sourceLength, cons
             break;
         }
     }
-    const d3dx9::CompiledShader compiled = d3dx9::compileHlsl(text, functionName, profile, types);
+    const d3dx9::CompiledShader compiled = d3dx9::compileInCompilerProcess(text, functionName, profile, types);
     if (!compiled.messages.empty() && errorMessages) {
         *errorMessages = d3dx9::makeTextBuffer(compiled.messages);
     }

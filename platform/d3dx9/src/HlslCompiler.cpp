@@ -47,6 +47,19 @@ bool parseProfile(std::string_view text, Profile& profile)
     return true;
 }
 
+// The device runs shader model 2.0, and with it the 1_x programs: vs_1_1,
+// ps_1_1 and ps_1_4 compile as 2_0 does.
+bool isSupported(const Profile& profile)
+{
+    if (profile.major >= 2) {
+        return true;
+    }
+    if (profile.major != 1) {
+        return false;
+    }
+    return profile.minor == 1 || (!profile.vertex && profile.minor == 4);
+}
+
 struct Semantic {
     std::string name; // upper case, without the index
     unsigned index = 0;
@@ -535,8 +548,8 @@ CompiledShader compileHlsl(std::string_view source, std::string_view entryPoint,
         result.messages = "error: unknown profile '" + std::string(profileText) + "'\n";
         return result;
     }
-    if (profile.major < 2) {
-        result.messages = "error: profile " + std::string(profileText) + " is below 2_0 and not supported\n";
+    if (!isSupported(profile)) {
+        result.messages = "error: profile " + std::string(profileText) + " is not supported\n";
         return result;
     }
     DialectResult dialect = rewriteHlsl(source, profile.vertex, samplerTypes);

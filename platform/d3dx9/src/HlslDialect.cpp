@@ -531,7 +531,8 @@ private:
                     }
                     ++j;
                 }
-                i = j + 1;
+                // An unclosed '[' ends at the end of the text.
+                i = std::min(j + 1, text.size());
                 continue;
             }
             return i;

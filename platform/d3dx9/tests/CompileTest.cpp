@@ -220,7 +220,10 @@ TEST(D3dx9Compile, BadProgramsFailWithAMessage)
         {"unknown input semantic", "float4 main(float4 p : FROB) : POSITION { return p; }\n", "vs_2_0", "main",
          "FROB"},
         {"missing entry point", "float4 other() : COLOR0 { return 1; }\n", "ps_2_0", "main", ""},
-        {"profile below 2_0", "float4 main() : COLOR0 { return 1; }\n", "ps_1_4", "main", "2_0"},
+        {"vertex profile 1_4", "float4 main() : POSITION { return 1; }\n", "vs_1_4", "main", "not supported"},
+        {"pixel profile 1_0", "float4 main() : COLOR0 { return 1; }\n", "ps_1_0", "main", "not supported"},
+        {"unclosed index", "float4 g[2];\nfloat4 main() : COLOR0 { float4 c = g[0; return c; }\n", "ps_2_0",
+         "main", ""},
         {"unknown profile", "float4 main() : COLOR0 { return 1; }\n", "gs_4_0", "main", "profile"},
         {"unbalanced braces", "float4 main() : COLOR0 { { return 1; }\n", "ps_2_0", "main", ""},
         {"empty text", "", "ps_2_0", "main", ""},
@@ -234,6 +237,25 @@ TEST(D3dx9Compile, BadProgramsFailWithAMessage)
         EXPECT_EQ(c.code, nullptr) << k.what;
         EXPECT_FALSE(c.messages.empty()) << k.what;
         EXPECT_NE(c.messages.find(k.inMessage), std::string::npos) << k.what << ": " << c.messages;
+    }
+}
+
+TEST(D3dx9Compile, ShaderModelOneProfilesCompileAsTwoDoes)
+{
+    const std::string pixel = "float4 tint;\nfloat4 main(float4 c : COLOR0) : COLOR0 { return c * tint; }\n";
+    const std::string vertex = "float4x4 m;\nfloat4 main(float4 p : POSITION) : POSITION { return mul(p, m); }\n";
+    const std::pair<const char*, DWORD> cases[] = {
+        {"vs_1_1", D3DVS_VERSION(1, 1)}, {"ps_1_1", D3DPS_VERSION(1, 1)}, {"ps_1_4", D3DPS_VERSION(1, 4)}};
+    for (const auto& [profile, version] : cases) {
+        Compiled c;
+        compile(c, profile[0] == 'v' ? vertex : pixel, profile);
+        ASSERT_EQ(c.result, D3D_OK) << profile << ": " << c.messages;
+        D3DXCONSTANTTABLE_DESC table{};
+        ASSERT_EQ(c.table->GetDesc(&table), D3D_OK);
+        EXPECT_EQ(table.Version, version) << profile;
+        D3DXCONSTANT_DESC desc{};
+        ASSERT_TRUE(c.describe(profile[0] == 'v' ? "m" : "tint", desc)) << profile;
+        EXPECT_EQ(desc.RegisterSet, D3DXRS_FLOAT4);
     }
 }
 

@@ -233,3 +233,41 @@ TEST_F(D3d9Draw, CullModeAndAlphaTestFollowDirect3D)
 }
 
 } // namespace
+
+namespace {
+
+// Programs of shader model 1 draw as their 2_0 twins do.
+TEST_F(D3d9Draw, ShaderModelOneProgramsDraw)
+{
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    Ref<IDirect3DVertexDeclaration9> declaration;
+    ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    const float covering[12] = {-1, 1, 0, 1, 3, 1, 0, 1, -1, -3, 0, 1};
+    const std::pair<const char*, const char*> profiles[] = {{"vs_1_1", "ps_1_1"}, {"vs_1_1", "ps_1_4"}};
+    for (const auto& [vertexProfile, pixelProfile] : profiles) {
+        Ref<IDirect3DVertexShader9> vs;
+        Ref<IDirect3DPixelShader9> ps;
+        Ref<ID3DXConstantTable> psTable;
+        compile(kFlatVertex, vertexProfile, &vs);
+        compile(kFlatPixel, pixelProfile, &ps, &psTable);
+        ASSERT_NE(ps.p, nullptr) << pixelProfile;
+        D3DXCONSTANT_DESC desc{};
+        UINT count = 1;
+        ASSERT_EQ(psTable->GetConstantDesc(psTable->GetConstantByName(nullptr, "colour"), &desc, &count), D3D_OK);
+        device->BeginScene();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        device->SetVertexDeclaration(declaration);
+        device->SetVertexShader(vs);
+        device->SetPixelShader(ps);
+        const float colour[4] = {0, 1, 0, 1};
+        device->SetPixelShaderConstantF(desc.RegisterIndex, colour, 1);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, covering, 16), D3D_OK);
+        device->EndScene();
+        const std::vector<uint32_t> pixels = present();
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_EQ(pixels[kSize * kSize / 2 + kSize / 2] & 0xFFFFFF, 0x00FF00u) << pixelProfile;
+    }
+}
+
+} // namespace

@@ -1,8 +1,8 @@
 // defines
 #define PS 20
 #define PS_2_0 true
-#define VS 20
-#define VS_2_0 true
+#define VS 11
+#define VS_1_1 true
 
 
 // -------- input structures --------

@@ -122,6 +122,24 @@ TEST_F(Rivlet2ProtocolTest, SetAndEntryMessagesStoreClampedValuesAndRanges)
     EXPECT_EQ(std::bit_cast<std::uint32_t>(float(fade)), 1u) << "a decimal float is read as its integer part";
 }
 
+// NaN and infinite ends are refused, so the range and the value stay numbers.
+TEST_F(Rivlet2ProtocolTest, NonFiniteRangesNeverReachTheVariable)
+{
+    TweakVar::TweakFloat lerp(30.0f, "lerp_amount", 0.0f, 100.0f);
+    TweakClient client(port);
+    const std::string nan = std::to_string(std::int32_t(0x7FC00000));
+    const std::string infinity = std::to_string(std::int32_t(0x7F800000));
+    const std::string one = std::to_string(std::int32_t(0x3F800000));
+    for (const std::string& message : {"E'lerp_amount'NF" + nan + " " + nan + " " + one,
+                                       "E'lerp_amount'NF0 " + infinity + " " + one,
+                                       "E'lerp_amount'NF" + nan + " " + one + " " + nan}) {
+        send(client, message + "\nS'lerp_amount'NF " + nan + "\n");
+        EXPECT_EQ(float(lerp), 0.0f) << message;
+        send(client, "S'lerp_amount'NF " + std::to_string(std::int32_t(0x43480000)) + "\n"); // 200
+        EXPECT_EQ(float(lerp), 100.0f) << message;
+    }
+}
+
 TEST_F(Rivlet2ProtocolTest, IntegerTokensConvertWithSaturation)
 {
     int value = 0;

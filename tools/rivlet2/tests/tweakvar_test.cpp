@@ -97,6 +97,8 @@ TEST_F(Rivlet2TweakVarTest, FloatListGrowsUpToItsCapacityWithZeros)
     system().setFloat(none, "l", RIV::typeFloat | RIV::formElement, 5.0f, 1);
     system().setFloat(none, "l", RIV::typeFloat | RIV::formElement, 6.0f, 2);
     EXPECT_THAT(values, ElementsAre(0, 5, 3, 4, 0, 0, 0, 0)) << "index 2 is past the count";
+    system().setFloat(none, "l", RIV::typeFloat | RIV::formElement, std::numeric_limits<float>::quiet_NaN(), 1);
+    EXPECT_EQ(values[1], 5.0f) << "NaN is refused";
     EXPECT_THAT(list("")[0], testing::StartsWith("|l|floats 0.000000 1.000000 : 0.000000 5.000000"));
 }
 
@@ -201,6 +203,14 @@ TEST_F(Rivlet2TweakVarTest, BinCurveServesItsValuesAndRanges)
     EXPECT_EQ(curve[1], 2.5f);
     EXPECT_EQ(curve.frange(), 3.0f);
     EXPECT_THAT(list("")[0], testing::StartsWith("|c|floats 0.000000 10.000000 : 0.000000 2.500000 4.000000"));
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    system().setFloat(none, "c", RIV::typeFloat | RIV::formElement, nan, 1);
+    system().setFloat(none, "c", RIV::typeFloat | RIV::formElement, -std::numeric_limits<float>::infinity(), 2);
+    system().setFloatRange(none, "c", RIV::typeFloat | RIV::formElement, nan, 5);
+    EXPECT_EQ(curve[1], 2.5f) << "non-finite values are refused";
+    EXPECT_EQ(curve[2], 4.0f);
+    EXPECT_THAT(list("")[0], testing::StartsWith("|c|floats 0.000000 10.000000 :"));
 
     TweakVar::removeBinCurve("c");
     EXPECT_THAT(list(""), ElementsAre());

@@ -4,6 +4,7 @@
 #include <Tallix/BinCurve/BinCurve1D.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace TweakVar {
@@ -28,6 +29,12 @@ float clampFloat(float value, float min, float max)
     if (!(value > min))
         value = min;
     return value;
+}
+
+// A range a client sends is kept only when both ends are numbers.
+bool finiteRange(float min, float max)
+{
+    return std::isfinite(min) && std::isfinite(max);
 }
 
 float readListElement(const void* list, int index)
@@ -107,6 +114,8 @@ void FloatTweakNode::setFloat(TweakInterface&, const char*, EntryType, float val
 
 void FloatTweakNode::setFloatRange(TweakInterface&, const char*, EntryType, float min, float max)
 {
+    if (!finiteRange(min, max))
+        return;
     m_min = min;
     m_max = max;
 }
@@ -212,12 +221,14 @@ void FloatListTweakNode::setLength(TweakInterface&, const char*, int count)
 
 void FloatListTweakNode::setFloat(TweakInterface&, const char*, EntryType, float value, int index)
 {
-    if (index >= 0 && index < usableCount(*m_list))
+    if (std::isfinite(value) && index >= 0 && index < usableCount(*m_list))
         storeShared(m_list->values[index], value);
 }
 
 void FloatListTweakNode::setFloatRange(TweakInterface&, const char*, EntryType, float min, float max)
 {
+    if (!finiteRange(min, max))
+        return;
     m_min = min;
     m_max = max;
 }
@@ -244,12 +255,14 @@ void BinCurveTweakNode::describe(TweakInterface& interface, const char* director
 
 void BinCurveTweakNode::setFloat(TweakInterface&, const char*, EntryType, float value, int index)
 {
-    if (index >= 0 && index < m_curve->count())
+    if (std::isfinite(value) && index >= 0 && index < m_curve->count())
         storeShared((*m_curve)[index], value);
 }
 
 void BinCurveTweakNode::setFloatRange(TweakInterface&, const char*, EntryType, float min, float max)
 {
+    if (!finiteRange(min, max))
+        return;
     m_min = min;
     m_max = max;
 }

@@ -10,6 +10,12 @@ constexpr float halfPi = 1.5707964f;
 constexpr float twoPi = 6.2831855f;
 constexpr float inversePi = 0.31830987f;
 
+// Tweak clients and the view may hand over anything; the constants stay numbers.
+float finiteOr(float value, float fallback)
+{
+    return std::isfinite(value) ? value : fallback;
+}
+
 float tent(float blend, float centre)
 {
     return std::max(1.0f - 3.0f * std::fabs(blend - centre), 0.0f);
@@ -19,7 +25,8 @@ float tent(float blend, float centre)
 
 LerpLayers lerpLayers(float direction, int frameCount)
 {
-    float a = direction + halfPi;
+    // Whole turns change nothing; dropping them keeps t within int range.
+    float a = std::fmod(finiteOr(direction, 0.0f) + halfPi, twoPi);
     if (a < 0.0f)
         a += twoPi;
     LerpLayers layers{};
@@ -57,7 +64,10 @@ void rotatedCorners(float angle, CornerUV corners[4])
 
 float lerpBlend(float lerpAmount, float amount)
 {
-    return std::clamp(lerpAmount * amount, 0.0f, 1.0f);
+    const float blend = lerpAmount * amount;
+    if (!(blend > 0.0f))
+        return 0.0f; // NaN included
+    return std::min(blend, 1.0f);
 }
 
 LerpWeights lerpWeights(float blend, std::string_view mode)
@@ -75,12 +85,13 @@ LerpWeights lerpWeights(float blend, std::string_view mode)
 
 float mipBias(float fadeAmount, float amount)
 {
-    return fadeAmount * amount;
+    return finiteOr(fadeAmount * amount, 0.0f);
 }
 
 float gaussStep(float gaussAmount, float amount, float width, float height)
 {
-    return std::min(gaussAmount * amount, 3.0f / (width + height));
+    const float limit = 3.0f / (width + height);
+    return std::clamp(finiteOr(gaussAmount * amount, 0.0f), -limit, limit);
 }
 
 int boundedGaussPasses(int passes)
@@ -88,12 +99,17 @@ int boundedGaussPasses(int passes)
     return std::clamp(passes, 0, maxGaussPasses);
 }
 
+float boundedGaussCurve(float curve)
+{
+    return curve > 0.0f ? curve : 0.0f;
+}
+
 float gaussTotalWeight(float curve, int passes)
 {
     float sum = 0.0f;
     const int taps = 6 * boundedGaussPasses(passes);
     for (int m = 1; m <= taps; ++m)
-        sum += std::exp(-static_cast<float>(m * m) * curve);
+        sum += std::exp(-static_cast<float>(m * m) * boundedGaussCurve(curve));
     return 1.0f + 2.0f * sum;
 }
 
@@ -101,16 +117,24 @@ GaussPass gaussPass(int pass, float step, float direction, float curve, float to
 {
     GaussPass constants{};
     const int firstTap = 1 + 6 * pass;
-    const float dx = step * std::sin(direction);
-    const float dy = step * std::cos(direction);
+    const float dx = step * std::sin(finiteOr(direction, 0.0f));
+    const float dy = step * std::cos(finiteOr(direction, 0.0f));
     for (int k = 0; k < 6; ++k) {
         const int tap = firstTap + k;
         constants.uvX[k] = static_cast<float>(tap) * dx;
         constants.uvY[k] = static_cast<float>(tap) * dy;
-        constants.gauss[k] = std::exp(-static_cast<float>(tap * tap) * curve);
+        constants.gauss[k] = std::exp(-static_cast<float>(tap * tap) * boundedGaussCurve(curve));
     }
     constants.gauss0 = firstTap == 1 ? 1.0f : 0.0f;
     constants.normalize = 1.0f / totalWeight;
     constants.alpha = firstTap == 1 ? 0.0f : 1.0f;
+    return constants;
+}
+
+GaussPass unblurredPass()
+{
+    GaussPass constants{};
+    constants.gauss0 = 1.0f;
+    constants.normalize = 1.0f;
     return constants;
 }

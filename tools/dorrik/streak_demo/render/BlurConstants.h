@@ -49,11 +49,15 @@ struct LerpWeights {
 // mode reads three blur levels from blue (least), green and red (most).
 LerpWeights lerpWeights(float blend, std::string_view mode);
 
-// The mip bias of the mip-bias mode.
+// The mip bias of the mip-bias mode; 0 when the product is not finite.
 float mipBias(float fadeAmount, float amount);
 
-// Offset per tap: "gauss_amount" x amount, at most 3 / (width + height).
+// Offset per tap: "gauss_amount" x amount, at most 3 / (width + height)
+// either way; 0 when the product is not a number.
 float gaussStep(float gaussAmount, float amount, float width, float height);
+// "gauss_curve" as the weights use it: a negative or NaN curve counts as 0,
+// so no tap outweighs a nearer one.
+float boundedGaussCurve(float curve);
 // "gauss_passes" bounded to 0..maxGaussPasses.
 int boundedGaussPasses(int passes);
 // 1 + 2 x the sum of exp(-m^2 curve) over m = 1 .. 6 passes.
@@ -69,3 +73,5 @@ struct GaussPass {
     float alpha;
 };
 GaussPass gaussPass(int pass, float step, float direction, float curve, float totalWeight);
+// The one pass drawn when "gauss_passes" allows none: the centre alone.
+GaussPass unblurredPass();

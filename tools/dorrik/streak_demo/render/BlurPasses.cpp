@@ -87,6 +87,37 @@ struct GaussNames {
     StringToken alpha{"alpha"};
 };
 
+// One full-target quad of "gauss_blur" with a pass's constants.
+void drawGaussPass(Texture* detail, const GaussPass& constants, float hx, float hy)
+{
+    static const GaussNames names;
+    static const ShaderKey key = keyOf("gauss_blur");
+    NumberAttribTable table;
+    for (int k = 0; k < 6; ++k) {
+        table.set(names.uvX[k].id(), constants.uvX[k]);
+        table.set(names.uvY[k].id(), constants.uvY[k]);
+        table.set(names.gauss[k].id(), constants.gauss[k]);
+    }
+    table.set(names.gauss0.id(), constants.gauss0);
+    table.set(names.normalize.id(), constants.normalize);
+    table.set(names.alpha.id(), constants.alpha);
+
+    ShaderInput input(detail, nullptr, &table);
+    ShaderInputList inputs;
+    inputs.add(&input);
+    drawPrimBegin(key, inputs, DRAWPRIM_TRIANGLES);
+    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    float vertices[4][5];
+    for (int i = 0; i < 4; ++i) {
+        const float x = corners[i][0];
+        const float y = corners[i][1];
+        const float vertex[5] = {x, y, 0.0f, x + hx, y + hy};
+        std::copy(vertex, vertex + 5, vertices[i]);
+    }
+    drawQuad5(vertices[0], vertices[1], vertices[2], vertices[3]);
+    drawPrimFlush(true);
+}
+
 } // namespace
 
 void renderLerpBlur(Texture* detail, float direction, float amount, int textureWidth, int textureHeight,
@@ -111,8 +142,8 @@ void renderLerpBlur(Texture* detail, float direction, float amount, int textureW
     const int frameB = lerpFrame(layers.i1, frames);
     const std::unique_ptr<Texture> layerA = frameOf(detail, frameA);
     const std::unique_ptr<Texture> layerB = frameOf(detail, frameB);
-    // A missing or zero layer size falls back to the layer's own size.
-    if (layerWidth <= 0.0f || layerHeight <= 0.0f) {
+    // A missing, zero or NaN layer size falls back to the layer's own size.
+    if (!(layerWidth > 0.0f) || !(layerHeight > 0.0f)) {
         float w = 0.0f;
         float h = 0.0f;
         frameSize(detail, frameA, w, h);
@@ -153,43 +184,20 @@ void renderLerpBlur(Texture* detail, float direction, float amount, int textureW
 
 void renderGaussBlur(Texture* detail, float direction, float amount, float textureWidth, float textureHeight)
 {
-    static const GaussNames names;
-    static const ShaderKey key = keyOf("gauss_blur");
-
     applyOverwriteStates(true);
     const float step = gaussStep(DemoTweaks::gaussAmount, amount, textureWidth, textureHeight);
     const float curve = DemoTweaks::gaussCurve;
     const float total = gaussTotalWeight(curve, DemoTweaks::gaussPasses);
     const float hx = 0.5f / textureWidth;
     const float hy = 0.5f / textureHeight;
-    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
+    // Without a pass the copy is the texture itself, not last frame's copy.
+    if (boundedGaussPasses(DemoTweaks::gaussPasses) <= 0) {
+        drawGaussPass(detail, unblurredPass(), hx, hy);
+        return;
+    }
     // The count is read again after each pass, but never beyond the bound,
     // whatever range a tweak client sets.
-    for (int pass = 0; pass < boundedGaussPasses(DemoTweaks::gaussPasses); ++pass) {
-        const GaussPass constants = gaussPass(pass, step, direction, curve, total);
-        NumberAttribTable table;
-        for (int k = 0; k < 6; ++k) {
-            table.set(names.uvX[k].id(), constants.uvX[k]);
-            table.set(names.uvY[k].id(), constants.uvY[k]);
-            table.set(names.gauss[k].id(), constants.gauss[k]);
-        }
-        table.set(names.gauss0.id(), constants.gauss0);
-        table.set(names.normalize.id(), constants.normalize);
-        table.set(names.alpha.id(), constants.alpha);
-
-        ShaderInput input(detail, nullptr, &table);
-        ShaderInputList inputs;
-        inputs.add(&input);
-        drawPrimBegin(key, inputs, DRAWPRIM_TRIANGLES);
-        float vertices[4][5];
-        for (int i = 0; i < 4; ++i) {
-            const float x = corners[i][0];
-            const float y = corners[i][1];
-            const float vertex[5] = {x, y, 0.0f, x + hx, y + hy};
-            std::copy(vertex, vertex + 5, vertices[i]);
-        }
-        drawQuad5(vertices[0], vertices[1], vertices[2], vertices[3]);
-        drawPrimFlush(true);
-    }
+    for (int pass = 0; pass < boundedGaussPasses(DemoTweaks::gaussPasses); ++pass)
+        drawGaussPass(detail, gaussPass(pass, step, direction, curve, total), hx, hy);
 }

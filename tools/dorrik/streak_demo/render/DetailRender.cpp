@@ -65,10 +65,11 @@ DetailRender::~DetailRender()
 
 DetailRender::BlurMode DetailRender::blurMode() const
 {
-    for (int mode = Realtime; mode <= NoBlur; ++mode)
+    for (const BlurMode mode : {Lerp, MipBias, NoBlur})
         if (blurType.cachedValue == StringToken(blurTypeChoices[mode]))
-            return static_cast<BlurMode>(mode);
-    return Lerp;
+            return mode;
+    // Any other value blurs in real time.
+    return Realtime;
 }
 
 Texture* DetailRender::blurredTexture() const

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -150,6 +151,65 @@ TEST(GaussBlur, PassesCoverConsecutiveTapsAndOnlyTheFirstKeepsTheCentre)
             weights += 2.0f * g;
     }
     EXPECT_NEAR(weights / total, 1.0f, 1e-5f);
+}
+
+// Whatever the tweaks and the view hand over, the constants are numbers and
+// the weights of all passes still sum to the normalisation, so a constant
+// texture stays constant.
+TEST(BlurConstants, AnyInputGivesFiniteNormalisedConstants)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float huge = std::numeric_limits<float>::max();
+    const float odd[] = {nan, infinity, -infinity, huge, -huge, 1e30f, -1000.0f, 0.0f, 0.7f};
+    for (const float x : odd) {
+        SCOPED_TRACE(x);
+        const LerpLayers layers = lerpLayers(x, 9);
+        EXPECT_GE(layers.i0, 0);
+        EXPECT_LT(layers.i0, 8);
+        EXPECT_TRUE(std::isfinite(layers.rotLerp) && std::isfinite(layers.angle0) && std::isfinite(layers.angle1));
+        for (const float y : {x, 0.02f}) {
+            const float blend = lerpBlend(x, y);
+            EXPECT_GE(blend, 0.0f);
+            EXPECT_LE(blend, 1.0f);
+            EXPECT_TRUE(std::isfinite(mipBias(x, y)));
+            const float step = gaussStep(x, y, 16.0f, 16.0f);
+            EXPECT_LE(std::fabs(step), 3.0f / 32.0f);
+        }
+        for (const int passes : {1, 16, 100}) {
+            const float total = gaussTotalWeight(x, passes);
+            ASSERT_TRUE(std::isfinite(total));
+            double weights = 0.0;
+            for (int p = 0; p < passes; ++p) {
+                const GaussPass pass = gaussPass(p, gaussStep(0.15f, 0.02f, 16.0f, 16.0f), x, x, total);
+                weights += pass.gauss0;
+                for (int k = 0; k < 6; ++k) {
+                    ASSERT_TRUE(std::isfinite(pass.uvX[k]) && std::isfinite(pass.uvY[k]));
+                    weights += 2.0 * pass.gauss[k];
+                }
+                ASSERT_TRUE(std::isfinite(pass.normalize));
+            }
+            EXPECT_NEAR(weights / total, 1.0, 1e-3) << passes;
+        }
+    }
+}
+
+TEST(BlurConstants, CurvesBelowZeroWeighEveryTapAlike)
+{
+    EXPECT_EQ(boundedGaussCurve(-5.0f), 0.0f);
+    EXPECT_EQ(boundedGaussCurve(std::numeric_limits<float>::quiet_NaN()), 0.0f);
+    EXPECT_EQ(boundedGaussCurve(0.001f), 0.001f);
+    EXPECT_FLOAT_EQ(gaussTotalWeight(-5.0f, 2), 1.0f + 12.0f * 2);
+}
+
+TEST(BlurConstants, TheUnblurredPassIsTheCentreAlone)
+{
+    const GaussPass pass = unblurredPass();
+    EXPECT_EQ(pass.gauss0, 1.0f);
+    EXPECT_EQ(pass.normalize, 1.0f);
+    EXPECT_EQ(pass.alpha, 0.0f);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(pass.gauss[k], 0.0f);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "DemoRenderFixture.h"
+#include "TweakClient.h"
 
 #include "app/DemoTweaks.h"
 #include "render/DetailRender.h"
 
+#include "veskrender/Camera.h"
 #include "veskrender/Texture.h"
 
 #include "scene/chunks/MatChunk.h"
@@ -13,6 +15,9 @@
 
 #include <bit>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -200,6 +205,94 @@ TEST_F(DetailRenderGL, RealtimeBlurNeverRunsMoreThanTheRegisteredMaximumOfPasses
     EXPECT_EQ(asked, pixel(20, 20));
     // Eight bits of rounding per pass add up, but the colour stays.
     EXPECT_LE(channelDistance(asked, 0x505050), 8);
+}
+
+std::string floatBits(float value)
+{
+    return std::to_string(std::bit_cast<int32_t>(value));
+}
+
+// "E'name'NF<min> <max> <value>" with each given as its bits.
+std::string floatEntry(const char* name, float min, float max, float value)
+{
+    return std::string("E'") + name + "'NF" + floatBits(min) + " " + floatBits(max) + " " + floatBits(value) + "\n";
+}
+
+// The registered ranges and defaults, for the tests after these.
+void restoreTweaks(int port)
+{
+    tweakExchange(port,
+                  floatEntry("fade_amount", 0.0f, 256.0f, 175.0f) + floatEntry("lerp_amount", 0.0f, 100.0f, 30.0f) +
+                      floatEntry("gauss_amount", 0.0f, 0.25f, 0.15f) +
+                      floatEntry("gauss_curve", 0.0f, 0.001f, 0.00002f) + "E'gauss_passes'NI0 100 16\nL''\n",
+                  "D''\n");
+}
+
+TEST_F(DetailRenderGL, WithoutPassesTheRealtimeCopyIsTheDetailTexture)
+{
+    const RefCount<RootChunk> first(makeDetailScene({solidImage(16, 0xC02020)}, "", 0.0f, 0.0f));
+    ASSERT_TRUE(drawFrame(first.get(), DetailRender::Realtime, 0.3f, 0.02f));
+    EXPECT_LE(channelDistance(pixel(24, 24), 0xC02020), 8);
+    for (const int passes : {0, -5}) {
+        tweakExchange("E'gauss_passes'NI-10 100 " + std::to_string(passes) + "\nL''\n", "D''\n");
+        ASSERT_TRUE(waitFor([] { return static_cast<int>(DemoTweaks::gaussPasses); }, passes));
+        // Same size, so the same cached target: no pass must not show its old contents.
+        const RefCount<RootChunk> second(makeDetailScene({lineImage(16, true)}, "", 0.0f, 0.0f));
+        ASSERT_TRUE(drawFrame(second.get(), DetailRender::Realtime, 0.0f, 0.1f));
+        // The one-texel line lands on two pixels of the preview.
+        EXPECT_GT(brightness(pixel(16 + 7, 20)) + brightness(pixel(16 + 8, 20)) + brightness(pixel(16 + 9, 20)), 200)
+            << passes;
+        EXPECT_LT(brightness(pixel(16 + 5, 20)), 8) << passes << ": unblurred";
+    }
+    restoreTweaks(tweakPort);
+}
+
+TEST_F(DetailRenderGL, AnUnknownBlurTypeBlursInRealTime)
+{
+    tweakExchange("S'gauss_passes'NI 1\nL''\n", "D''\n");
+    ASSERT_TRUE(waitFor([] { return static_cast<int>(DemoTweaks::gaussPasses); }, 1));
+    const RefCount<RootChunk> scene(makeDetailScene({lineImage(64, false)}, "", 0.0f, 0.0f));
+    const auto spread = [&] { return brightness(pixel(40, 16 + 32 + 3)); };
+    host->setBlur(DetailRender::Lerp, 0.0f, 0.1f);
+    host->viewParameters->setStringAttr(StringToken("blur_type"), StringToken("sideways"), true);
+    LumCamera camera;
+    ASSERT_TRUE(host->drawFrame(scene.get(), camera, viewSize, viewSize));
+    EXPECT_GT(spread(), 8);
+    ASSERT_TRUE(drawFrame(scene.get(), DetailRender::Lerp, 0.0f, 0.1f));
+    EXPECT_EQ(spread(), 0) << "lerp with one frame draws the texture";
+    restoreTweaks(tweakPort);
+}
+
+// NaN ranges and values from a client, and finite extremes, leave the copy
+// of a constant texture that constant in both blurring modes.
+TEST_F(DetailRenderGL, AnyTweaksKeepAConstantTextureConstant)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float huge = std::numeric_limits<float>::max();
+    const std::string cases[] = {
+        floatEntry("lerp_amount", nan, nan, 1.0f),
+        floatEntry("lerp_amount", 0.0f, 100.0f, nan) + floatEntry("fade_amount", -infinity, infinity, nan),
+        floatEntry("gauss_amount", nan, nan, 1.0f) + floatEntry("gauss_curve", nan, 1.0f, nan),
+        floatEntry("gauss_curve", -huge, huge, -1000.0f) + floatEntry("gauss_amount", -huge, huge, -huge),
+        floatEntry("gauss_curve", -huge, huge, huge) + floatEntry("lerp_amount", -huge, huge, huge),
+    };
+    for (const std::string& tweaks : cases) {
+        SCOPED_TRACE(tweaks);
+        tweakExchange(tweaks + "L''\n", "D''\n");
+        for (const float value : {float(DemoTweaks::fadeAmount), float(DemoTweaks::lerpAmount),
+                                  float(DemoTweaks::gaussAmount), float(DemoTweaks::gaussCurve)})
+            EXPECT_FALSE(std::isnan(value));
+        for (const int type : {DetailRender::Lerp, DetailRender::Realtime}) {
+            const RefCount<RootChunk> scene(
+                makeDetailScene(layered(16, 0x6080A0, 8), "full color, single channel", 16.0f, 16.0f));
+            ASSERT_TRUE(drawFrame(scene.get(), type, 0.7f, 0.05f));
+            for (const auto& [x, y] : {std::pair{16, 16}, std::pair{24, 24}, std::pair{31, 31}})
+                EXPECT_LE(channelDistance(pixel(x, y), 0x6080A0), 8)
+                    << "type " << type << " at " << x << "," << y << ": " << std::hex << pixel(x, y);
+        }
+        restoreTweaks(tweakPort);
+    }
 }
 
 } // namespace

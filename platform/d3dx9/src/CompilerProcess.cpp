@@ -1,0 +1,346 @@
+#include "CompilerProcess.h"
+
+#include "CompileWire.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace d3dx9 {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kCompilerName = "vesk_hlsl_compiler";
+// Results kept, oldest dropped first; a frame never compiles one text twice.
+constexpr size_t kCacheBytes = 64u << 20;
+
+std::string failure(const std::string& what)
+{
+    return "error: the shader compiler " + what + "\n";
+}
+
+// Waits for the socket until the deadline; false when it passed.
+bool waitFor(int socket, short events, Clock::time_point deadline)
+{
+    for (;;) {
+        // Rounded up, so a wait that runs out ends past the deadline.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            return false;
+        }
+        pollfd entry{socket, events, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+        if (ready > 0) {
+            return true;
+        }
+        if (ready < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+class CompilerProcess {
+public:
+    ~CompilerProcess() { stop(); }
+
+    // One request and its answer; on failure the text says what happened to
+    // the compiler, which is then stopped and started again.
+    bool exchange(const std::string& request, std::string& answer, std::string& problem)
+    {
+        reapIfGone();
+        if (pid_ < 0 && !start(problem)) {
+            return false;
+        }
+        const Clock::time_point deadline = Clock::now() + timeout;
+        const std::string message = lengthPrefix(request.size()) + request;
+        if (sendAll(message, deadline) && receive(answer, deadline)) {
+            return true;
+        }
+        problem = describeEnd(deadline);
+        restart(); // ready for the next compile
+        return false;
+    }
+
+    // Another program from the next compile on.
+    void setProgram(const std::string& path)
+    {
+        program_ = path;
+        stop();
+    }
+
+    // A compiler whose answer made no sense is not asked again.
+    void restart()
+    {
+        std::string ignored;
+        start(ignored);
+    }
+
+    std::chrono::milliseconds timeout{20000};
+    unsigned starts = 0;
+
+private:
+    bool start(std::string& problem)
+    {
+        stop();
+        const std::string path = program_.empty() ? compilerProgram() : program_;
+        int ends[2] = {-1, -1};
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+            problem = failure("cannot be started: " + std::string(std::strerror(errno)));
+            return false;
+        }
+        if (ends[1] == 3) { // a dup2 onto itself would keep close-on-exec
+            const int moved = ::fcntl(ends[1], F_DUPFD_CLOEXEC, 4);
+            ::close(ends[1]);
+            ends[1] = moved;
+        }
+        // The child finds its end on descriptor 3, its input and output empty.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        char* const arguments[] = {const_cast<char*>(path.c_str()), nullptr};
+        pid_t pid = -1;
+        const int error = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, arguments, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ends[1]);
+        if (error != 0) {
+            ::close(ends[0]);
+            problem = failure("'" + path + "' cannot be started: " + std::strerror(error));
+            return false;
+        }
+        pid_ = pid;
+        socket_ = ends[0];
+        ++starts;
+        return true;
+    }
+
+    void stop()
+    {
+        if (socket_ >= 0) {
+            ::close(socket_);
+            socket_ = -1;
+        }
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            reap();
+        }
+    }
+
+    // The ended child's status (0 when it cannot be had).
+    int reap()
+    {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return status;
+    }
+
+    // A child that ended since the last compile is not this text's fault.
+    void reapIfGone()
+    {
+        if (pid_ <= 0) {
+            return;
+        }
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) != 0) {
+            pid_ = -1;
+            ::close(socket_);
+            socket_ = -1;
+        }
+    }
+
+    bool sendAll(const std::string& bytes, Clock::time_point deadline)
+    {
+        size_t sent = 0;
+        while (sent < bytes.size()) {
+            if (!waitFor(socket_, POLLOUT, deadline)) {
+                return false;
+            }
+            const ssize_t n = ::send(socket_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            sent += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    bool receiveExactly(char* out, size_t size, Clock::time_point deadline)
+    {
+        size_t got = 0;
+        while (got < size) {
+            if (!waitFor(socket_, POLLIN, deadline)) {
+                return false;
+            }
+            const ssize_t n = ::recv(socket_, out + got, size - got, MSG_DONTWAIT);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            got += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    bool receive(std::string& answer, Clock::time_point deadline)
+    {
+        char prefix[4];
+        if (!receiveExactly(prefix, sizeof prefix, deadline)) {
+            return false;
+        }
+        const uint32_t length = readLengthPrefix(prefix);
+        if (length > kMaxCompileMessage) {
+            return false;
+        }
+        answer.resize(length);
+        return receiveExactly(answer.data(), length, deadline);
+    }
+
+    std::string describeEnd(Clock::time_point deadline)
+    {
+        const bool timedOut = Clock::now() >= deadline;
+        ::kill(pid_, SIGKILL);
+        ::close(socket_);
+        socket_ = -1;
+        const int status = reap();
+        if (timedOut) {
+            return failure("gave no answer within " + std::to_string(timeout.count()) + " ms and was stopped");
+        }
+        if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL) {
+            const int signal = WTERMSIG(status);
+            return failure("stopped on this program (signal " + std::to_string(signal) + ", " + strsignal(signal) +
+                           ")");
+        }
+        if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+            return failure("stopped on this program (exit code " + std::to_string(WEXITSTATUS(status)) + ")");
+        }
+        return failure("gave no valid answer");
+    }
+
+    std::string program_;
+    pid_t pid_ = -1;
+    int socket_ = -1;
+};
+
+struct CompileService {
+    std::mutex mutex;
+    CompilerProcess process;
+    std::map<std::string, CompiledShader> cache;
+    std::deque<std::string> order;
+    size_t cachedBytes = 0;
+
+    void remember(const std::string& request, const CompiledShader& result)
+    {
+        const size_t bytes = request.size() + result.messages.size() + result.byteCode.size() * sizeof(DWORD);
+        while (!order.empty() && cachedBytes + bytes > kCacheBytes) {
+            const auto oldest = cache.find(order.front());
+            cachedBytes -= oldest->first.size() + oldest->second.messages.size() +
+                           oldest->second.byteCode.size() * sizeof(DWORD);
+            cache.erase(oldest);
+            order.pop_front();
+        }
+        cache.emplace(request, result);
+        order.push_back(request);
+        cachedBytes += bytes;
+    }
+};
+
+CompileService& service()
+{
+    static CompileService instance;
+    return instance;
+}
+
+} // namespace
+
+std::string compilerProgram()
+{
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        std::string beside(self, static_cast<size_t>(length));
+        beside = beside.substr(0, beside.rfind('/') + 1) + kCompilerName;
+        if (::access(beside.c_str(), X_OK) == 0) {
+            return beside;
+        }
+    }
+    return VESK_HLSL_COMPILER;
+}
+
+CompiledShader compileInCompilerProcess(std::string_view source, std::string_view entryPoint,
+                                        std::string_view profile, const SamplerTypes& samplerTypes)
+{
+    const std::string request =
+        encodeRequest({std::string(profile), std::string(entryPoint), samplerTypes, std::string(source)});
+    CompiledShader result;
+    if (request.size() > kMaxCompileMessage) {
+        result.messages = "error: the program is too long to compile\n";
+        return result;
+    }
+    CompileService& s = service();
+    const std::lock_guard lock(s.mutex);
+    if (const auto cached = s.cache.find(request); cached != s.cache.end()) {
+        return cached->second;
+    }
+    std::string answer;
+    std::string problem;
+    if (!s.process.exchange(request, answer, problem)) {
+        result.messages = problem;
+    } else if (!decodeResult(answer, result)) {
+        result = CompiledShader{};
+        result.messages = failure("gave no valid answer");
+        s.process.restart();
+    }
+    s.remember(request, result);
+    return result;
+}
+
+void setCompilerProgram(const std::string& path)
+{
+    const std::lock_guard lock(service().mutex);
+    service().process.setProgram(path);
+}
+
+void setCompilerTimeout(std::chrono::milliseconds timeout)
+{
+    const std::lock_guard lock(service().mutex);
+    service().process.timeout = timeout;
+}
+
+void clearCompileCache()
+{
+    CompileService& s = service();
+    const std::lock_guard lock(s.mutex);
+    s.cache.clear();
+    s.order.clear();
+    s.cachedBytes = 0;
+}
+
+unsigned compilerStarts()
+{
+    const std::lock_guard lock(service().mutex);
+    return service().process.starts;
+}
+
+} // namespace d3dx9

@@ -1,0 +1,148 @@
+// HLSL compiles in the compiler process: crashes, hangs and nonsense from
+// the compiler become failed compiles with a message, and the next compile
+// works again.
+#include "CompileWire.h"
+#include "CompilerProcess.h"
+#include "d3dx9.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Result {
+    HRESULT code = E_FAIL;
+    std::string messages;
+};
+
+Result compile(const std::string& source, const char* profile = "ps_2_0")
+{
+    Result result;
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    result.code = D3DXCompileShader(source.c_str(), static_cast<UINT>(source.size()), nullptr, nullptr, "main",
+                                    profile, 0, &code, &errors, nullptr);
+    if (errors) {
+        result.messages = static_cast<const char*>(errors->GetBufferPointer());
+        errors->Release();
+    }
+    if (code) {
+        code->Release();
+    }
+    return result;
+}
+
+const std::string kGood = "float4 main(float4 c : COLOR0) : COLOR0 { return c; }\n";
+
+class CompilerProcess : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        d3dx9::setCompilerProgram("");
+        d3dx9::setCompilerTimeout(std::chrono::seconds(20));
+        d3dx9::clearCompileCache();
+    }
+
+    // An executable shell script standing in for the compiler.
+    std::string script(const std::string& name, const std::string& body)
+    {
+        const std::string path = ::testing::TempDir() + "vesk_fake_compiler_" + name;
+        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        ::chmod(path.c_str(), 0755);
+        return path;
+    }
+};
+
+// Texts on which glslang's HLSL front end dereferences null.
+TEST_F(CompilerProcess, CompilerCrashesBecomeFailedCompilesOnce)
+{
+    const char* const crashing[] = {"float4 g;\nvoid g.x;\n"};
+    ASSERT_EQ(compile(kGood).code, D3D_OK);
+    for (const char* text : crashing) {
+        const unsigned before = d3dx9::compilerStarts();
+        const Result crashed = compile(text);
+        EXPECT_NE(crashed.code, D3D_OK) << text;
+        // A signal, or an exit code where a sanitizer caught it first.
+        EXPECT_NE(crashed.messages.find("error: the shader compiler stopped on this program ("), std::string::npos)
+            << crashed.messages;
+        // Started again at once, ready for the next program.
+        EXPECT_EQ(d3dx9::compilerStarts(), before + 1);
+        EXPECT_EQ(compile(kGood).code, D3D_OK);
+        // The same text again is answered from the cache, without a crash.
+        const Result again = compile(text);
+        EXPECT_EQ(again.messages, crashed.messages);
+        EXPECT_EQ(d3dx9::compilerStarts(), before + 1);
+    }
+}
+
+TEST_F(CompilerProcess, BrokenCompilersBecomeFailedCompiles)
+{
+    struct Case {
+        const char* what;
+        std::string program;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"hangs", script("hangs", "exec sleep 30"), "gave no answer within 300 ms"},
+        {"answers nonsense", script("nonsense", "printf '\\010\\000\\000\\000abcdefgh' >&3; exec sleep 30"),
+         "gave no valid answer"},
+        {"answers too much", script("long", "printf '\\377\\377\\377\\377' >&3; exec sleep 30"),
+         "gave no valid answer"},
+        {"exits", script("exits", "exit 3"), "stopped on this program (exit code 3)"},
+        {"missing", ::testing::TempDir() + "no_such_compiler", "cannot be started"},
+    };
+    d3dx9::setCompilerTimeout(std::chrono::milliseconds(300));
+    for (const Case& c : cases) {
+        d3dx9::setCompilerProgram(c.program);
+        const Result result = compile(kGood + "// " + c.what + "\n");
+        EXPECT_NE(result.code, D3D_OK) << c.what;
+        EXPECT_NE(result.messages.find(c.message), std::string::npos) << c.what << ": " << result.messages;
+    }
+    d3dx9::setCompilerProgram("");
+    d3dx9::setCompilerTimeout(std::chrono::seconds(20));
+    EXPECT_EQ(compile(kGood + "// works again\n").code, D3D_OK);
+}
+
+TEST(CompileWire, MessagesRoundTripAndTruncatedOnesAreRefused)
+{
+    const d3dx9::CompileRequest request{"ps_2_0", "main", {{"s", d3dx9::ConstantKind::SamplerCube}}, kGood};
+    const std::string requestBytes = d3dx9::encodeRequest(request);
+    d3dx9::CompileRequest decodedRequest;
+    ASSERT_TRUE(d3dx9::decodeRequest(requestBytes, decodedRequest));
+    EXPECT_EQ(decodedRequest.source, kGood);
+    EXPECT_EQ(decodedRequest.samplerTypes.at("s"), d3dx9::ConstantKind::SamplerCube);
+
+    d3dx9::CompiledShader result;
+    result.ok = true;
+    result.messages = "warning";
+    result.byteCode = {1, 2, 3};
+    result.version = 0xFFFF0200;
+    d3dx9::ConstantSlot slot;
+    slot.name = "tint";
+    slot.registerIndex = 5;
+    result.constants.push_back(slot);
+    const std::string resultBytes = d3dx9::encodeResult(result);
+    d3dx9::CompiledShader decoded;
+    ASSERT_TRUE(d3dx9::decodeResult(resultBytes, decoded));
+    EXPECT_EQ(decoded.byteCode, result.byteCode);
+    EXPECT_EQ(decoded.constants.at(0).name, "tint");
+    EXPECT_EQ(decoded.constants.at(0).registerIndex, 5u);
+
+    for (size_t cut = 0; cut < resultBytes.size(); ++cut) {
+        d3dx9::CompiledShader partial;
+        EXPECT_FALSE(d3dx9::decodeResult(std::string_view(resultBytes).substr(0, cut), partial)) << cut;
+    }
+    for (size_t cut = 0; cut < requestBytes.size(); ++cut) {
+        d3dx9::CompileRequest partial;
+        EXPECT_FALSE(d3dx9::decodeRequest(std::string_view(requestBytes).substr(0, cut), partial)) << cut;
+    }
+}
+
+} // namespace
