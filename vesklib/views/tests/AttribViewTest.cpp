@@ -14,6 +14,8 @@
 
 #include <QLabel>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,6 +125,32 @@ TEST(AttribView, GestureIsOneGroupAndUndoAfterRemovalIsSafe)
     pane.doc.undo();
     pane.doc.redo();
     pane.doc.undo();
+}
+
+// A pane closed in the middle of a drag (a pane-type shortcut) closes the
+// drag's edit, so the document's edits count and mark it modified again.
+TEST(AttribView, ViewDestroyedMidGestureClosesItsEdit)
+{
+    weightParameter();
+    NodeChunk* node = nullptr;
+    RefCount<RootChunk> root = sceneWithFaces(1, {0}, &node);
+    TestOwner owner;
+    TestDoc doc;
+    auto view = std::make_unique<AttribView>(nullptr, &owner, &doc, root);
+    view->update(EditType(EditType::selection, ChunkTag::FACE, nullptr), nullptr);
+    ASSERT_EQ(view->pages().size(), 1u);
+    emit view->pages()[0].page->editing(true);
+    auto* const field = dynamic_cast<NumParamWidget*>(view->pages()[0].page->editors().at(0));
+    ASSERT_NE(field, nullptr);
+    field->set(2.0f);
+    field->changed();
+    EXPECT_EQ(doc.editDepth(), 1);
+
+    view.reset();
+    EXPECT_EQ(doc.editDepth(), 0);
+    EXPECT_TRUE(doc.isModified());
+    EXPECT_EQ(doc.undoStack().groupCount(), 1);
+    EXPECT_EQ(facesOf(node)[0]->getNumberAttr(weight), 2.0f);
 }
 
 TEST(AttribView, PageSetsFollowSelectionKind)
