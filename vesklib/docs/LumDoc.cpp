@@ -210,8 +210,10 @@ void LumDoc::restoreState()
         setModeIndex(static_cast<int>(settings->getNumberAttr(s_mode)));
         setToolIndex(static_cast<int>(settings->getNumberAttr(s_tool)));
         tessFactory()->selectChooser(settings->getStringAttr(s_tesselation).text());
-        if (const ToolChunk* const hidden = settingsChunk("LayerHidden", false))
+        if (const ToolChunk* const hidden = settingsChunk("LayerHidden", false)) {
             m_layers.load(hidden, nullptr);
+            m_layers.forgetMissingLayers(m_root.get());
+        }
     }
     VeskDoc::restoreState();
 }

@@ -296,3 +296,26 @@ TEST_F(LumDocTest, FileHistoryListsTheLogOldestFirst)
     FileHistoryDialog empty(nullptr);
     EXPECT_EQ(empty.list()->topLevelItemCount(), 1);
 }
+
+// Stored hidden layers that the scene does not have are dropped with a
+// message, so no pane makes an item for each index up to a huge one.
+TEST_F(LumDocTest, StoredHiddenLayersOutsideTheSceneAreIgnored)
+{
+    const std::string file = path("layers.lum");
+    {
+        LumDoc maker;
+        maker.newDocument();
+        ToolChunk* const hidden = maker.settingsChunk("LayerHidden", true);
+        ASSERT_NE(hidden, nullptr);
+        hidden->setVariable("0.2147483647", "");
+        hidden->setVariable("-3.-1", "");
+        ASSERT_TRUE(saveLumFile(maker.root(), file.c_str(), file.c_str()));
+    }
+    LumDoc document;
+    ASSERT_TRUE(document.read(file));
+    DebugCapture capture;
+    document.restoreState();
+    EXPECT_TRUE(document.layers().hidden.empty());
+    EXPECT_EQ(capture.count("Ignoring hidden layer 0.2147483647"), 1) << capture.text();
+    EXPECT_EQ(capture.count("Ignoring hidden layer -3.-1"), 1);
+}
