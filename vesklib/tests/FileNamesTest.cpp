@@ -4,11 +4,16 @@
 #include "vesklib/docs/Backups.h"
 #include "vesklib/docs/FileNames.h"
 
+#include "ossarium/oss_factory.h"
+#include "ossarium/oss_wrapper.h"
+#include "ossarium/win/oss_winfile.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace doctest;
@@ -73,6 +78,26 @@ TEST(FileNames, RelativeAndResolvedPathsAreInverse)
     EXPECT_EQ(resolvePath("..\\tex\\a.tga", "/w/scenes/grid.lum"), "/w/tex/a.tga");
     EXPECT_EQ(resolvePath("graphics|grid.lum", "/w/scenes/grid.lum"), "graphics|grid.lum");
     EXPECT_EQ(fullPath("/w/./a/../b.lum"), "/w/b.lum");
+}
+
+// Symbolic links back up the tree are searched once, as the folder they name.
+TEST(FileNames, SubfolderSearchVisitsEachRealFolderOnce)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    std::filesystem::create_directories(root + "/a/deeper");
+    std::filesystem::create_directories(root + "/b");
+    std::filesystem::create_directory_symlink(".", root + "/b/self");
+    std::filesystem::create_directory_symlink("..", root + "/a/up");
+    std::filesystem::create_directory_symlink("../..", root + "/a/deeper/top");
+    ossInit();
+    static const std::string base = root + "/";
+    static WinFileFactory factory("looptest", base.c_str(), '/');
+    ASSERT_TRUE(ossRegisterFactory(&factory));
+
+    std::vector<std::string> found = collectSubfolders("looptest");
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"looptest", "looptest|a", "looptest|a/deeper", "looptest|b"}));
 }
 
 class BackupTest : public testing::Test {
