@@ -127,6 +127,29 @@ TEST(AttribView, GestureIsOneGroupAndUndoAfterRemovalIsSafe)
     pane.doc.undo();
 }
 
+// Ctrl+Z in the middle of a drag is refused; the drag goes on in its own
+// group and undo afterwards takes the whole drag back.
+TEST(AttribView, UndoDuringADragIsRefused)
+{
+    weightParameter();
+    NodeChunk* node = nullptr;
+    RefCount<RootChunk> root = sceneWithFaces(1, {0}, &node);
+    FaceChunk* face = facesOf(node)[0];
+    Pane pane(root);
+    pane.select(ChunkTag::FACE);
+    pane.view.editLock(true);
+    pane.weightField()->set(1.0f);
+    pane.weightField()->changed();
+    pane.doc.undo();
+    EXPECT_EQ(face->getNumberAttr(weight), 1.0f);
+    pane.weightField()->set(2.0f);
+    pane.weightField()->changed();
+    pane.view.editLock(false);
+    EXPECT_EQ(pane.doc.undoStack().groupCount(), 1);
+    pane.doc.undo();
+    EXPECT_EQ(face->getNumberAttr(weight), 0.0f);
+}
+
 // A pane closed in the middle of a drag (a pane-type shortcut) closes the
 // drag's edit, so the document's edits count and mark it modified again.
 TEST(AttribView, ViewDestroyedMidGestureClosesItsEdit)
