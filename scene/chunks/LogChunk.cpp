@@ -60,3 +60,10 @@ void LogChunk::append(const LogEntry& entry) {
     m_entries.push_back(entry);
     ++m_changeCount;
 }
+
+void LogChunk::truncate(size_t count) {
+    if (count >= m_entries.size())
+        return;
+    m_entries.resize(count);
+    ++m_changeCount;
+}

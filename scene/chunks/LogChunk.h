@@ -27,6 +27,8 @@ public:
     // Appends {now, user, tool name, text}.
     void addEntry(std::string text);
     void append(const LogEntry& entry);
+    // Drops the entries from position count on.
+    void truncate(size_t count);
     const std::vector<LogEntry>& entries() const { return m_entries; }
 
 private:

@@ -4,6 +4,7 @@
 #include "scene/model/ChunkRegistry.h"
 #include "scene/lum/LumIo.h"
 #include "scene/base/MessageOutput.h"
+#include "scene/chunks/LogChunk.h"
 #include "scene/model/RootChunk.h"
 
 #include "oss_factory.h"
@@ -209,6 +210,18 @@ bool saveLumFile(RootChunk* root, const char* fileName, const char* documentName
     if (!saver.stream() || saver.error() != OSS_OK)
         return false;
 
+    // Only a save that reaches the disk stays in the document's history.
+    const std::string previousName = root->filename();
+    const int32_t previousRevision = root->revision();
+    LogChunk* const history = root->logKid();
+    const size_t previousEntries = history ? history->entries().size() : 0;
+    const auto undoBookkeeping = [&] {
+        root->setFilename(previousName);
+        root->setRevision(previousRevision);
+        if (history)
+            history->truncate(previousEntries);
+    };
+
     root->setFilename(recorded);
     root->log("Saved %s", recorded.c_str());
     root->preSave(root);
@@ -222,8 +235,12 @@ bool saveLumFile(RootChunk* root, const char* fileName, const char* documentName
         // A failed close discards the temporary file: the old file stays whole.
         saver->setError(OSS_INVALID_ARGUMENT);
         saver->close();
+        undoBookkeeping();
         return false;
     }
     saver.label(fileSizeLabel);
-    return saver->close();
+    if (saver->close())
+        return true;
+    undoBookkeeping();
+    return false;
 }

@@ -2,71 +2,172 @@
 
 #include "vesklib/docs/FileNames.h"
 
+#include "Core/Debug.h"
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int generations = 8;
+// Characters of the target's name kept in the name of its staged copy.
+constexpr size_t stagedNameRoom = 200;
+constexpr int stagingAttempts = 32;
 
-bool plainRename(const std::string& from, const std::string& to) {
-    return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
-RenameFunction& renameFunction() {
-    static RenameFunction function = plainRename;
-    return function;
-}
-
-bool exists(const std::string& path) {
+bool isPresent(const std::string& path)
+{
     struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
+    return ::lstat(path.c_str(), &info) == 0;
 }
 
-bool moveIfPresent(const std::string& from, const std::string& to) {
-    return exists(from) && renameFunction()(from, to);
+bool writeAll(int fd, const char* data, size_t count)
+{
+    while (count > 0) {
+        const ssize_t n = ::write(fd, data, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        count -= size_t(n);
+    }
+    return true;
+}
+
+bool copyContents(int in, int out)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return ::fsync(out) == 0 || errno == EINVAL || errno == EROFS;
+        if (!writeAll(out, buffer, size_t(n)))
+            return false;
+    }
+}
+
+// A new file at to with the contents and mode of from (for when no hard link
+// can be made, as across file systems).
+bool copyFile(const std::string& from, const std::string& to)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat info;
+    const int out = ::fstat(in, &info) == 0
+                        ? ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777)
+                        : -1;
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        errno = error;
+        return false;
+    }
+    const bool copied = copyContents(in, out);
+    const int error = errno;
+    ::close(in);
+    if (::close(out) != 0 || !copied) {
+        ::unlink(to.c_str());
+        errno = copied ? errno : error;
+        return false;
+    }
+    return true;
+}
+
+// The old version of target under a fresh name in the backup folder: a hard
+// link to the file target names (through symbolic links), else a copy. Empty
+// when neither could be made.
+std::string stageOldVersion(const std::string& target, const std::string& backup)
+{
+    const std::string name = fileNameOf(target).substr(0, stagedNameRoom);
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < stagingAttempts; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x~", unsigned(::getpid()) * 2654435761u ^ ++counter);
+        const std::string staged = backup + "/." + name + suffix;
+        if (::linkat(AT_FDCWD, target.c_str(), AT_FDCWD, staged.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return staged;
+        if (errno == EEXIST)
+            continue;
+        if (copyFile(target, staged))
+            return staged;
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
+struct BackupNames {
+    std::string folder;
+    std::string base;
+    std::string extension;
+
+    explicit BackupNames(const std::string& target)
+        : folder(folderOf(target) + "backup"), base(fileNameOf(target)), extension(extensionOf(target))
+    {
+        if (extension.empty())
+            return;
+        extension = "." + extension;
+        base.resize(base.size() - extension.size());
+    }
+    std::string operator()(int n) const { return backupName(folder, base, extension, n); }
+};
+
+// Moves every backup one generation up (the oldest is replaced) and the
+// staged version into the first place. Stops at the first step that fails,
+// so no version is overwritten by its successor.
+void rotate(const BackupNames& name, const std::string& staged, const std::string& target)
+{
+    for (int n = generations; n >= 2; --n) {
+        const std::string from = name(n - 1);
+        if (!isPresent(from))
+            continue;
+        if (std::rename(from.c_str(), name(n).c_str()) != 0) {
+            Core::debugPrintf("Could not rotate the backups of %s (%s to %s: %s); its previous version is kept as %s\n",
+                              target.c_str(), from.c_str(), name(n).c_str(), std::strerror(errno), staged.c_str());
+            return;
+        }
+    }
+    if (std::rename(staged.c_str(), name(1).c_str()) != 0)
+        Core::debugPrintf("Could not keep %s as %s (%s); its previous version is kept as %s\n", target.c_str(),
+                          name(1).c_str(), std::strerror(errno), staged.c_str());
 }
 
 }  // namespace
-
-void setBackupRename(RenameFunction rename) { renameFunction() = rename ? std::move(rename) : plainRename; }
 
 std::string backupName(const std::string& backupFolder, const std::string& base, const std::string& extension,
                        int n) {
     return backupFolder + "/" + base + "-" + std::to_string(n) + extension;
 }
 
-bool commitWithBackups(const std::string& temporary, const std::string& target) {
-    const std::string folder = folderOf(target);
-    std::string extension = extensionOf(target);
-    std::string base = fileNameOf(target);
-    if (!extension.empty()) {
-        extension = "." + extension;
-        base.resize(base.size() - extension.size());
+bool commitWithBackups(const std::string& target, const std::function<bool()>& save) {
+    struct stat info;
+    if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return save();
+    const BackupNames name(target);
+    if (::mkdir(name.folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        Core::debugPrintf("Could not keep a backup of %s: %s: %s\n", target.c_str(), name.folder.c_str(),
+                          std::strerror(errno));
+        return save();
     }
-    const std::string backup = folder + "backup";
-    if (!exists(backup))
-        ::mkdir(backup.c_str(), 0777);
-    const auto name = [&](int n) { return backupName(backup, base, extension, n); };
-
-    // The oldest copy is only dropped once the new file is in place.
-    const std::string dropped = name(generations) + ".drop";
-    const bool droppedOldest = moveIfPresent(name(generations), dropped);
-    bool moved[generations + 1] = {};
-    for (int n = generations; n >= 2; --n)
-        moved[n] = moveIfPresent(name(n - 1), name(n));
-    const bool targetMoved = moveIfPresent(target, name(1));
-
-    if (renameFunction()(temporary, target)) {
-        std::remove(dropped.c_str());
-        return true;
+    const std::string staged = stageOldVersion(target, name.folder);
+    if (staged.empty()) {
+        Core::debugPrintf("Could not keep a backup of %s in %s: %s\n", target.c_str(), name.folder.c_str(),
+                          std::strerror(errno));
+        return save();
     }
-    if (targetMoved)
-        renameFunction()(name(1), target);
-    for (int n = 2; n <= generations; ++n)
-        if (moved[n])
-            renameFunction()(name(n), name(n - 1));
-    if (droppedOldest)
-        renameFunction()(dropped, name(generations));
-    return false;
+    if (!save()) {
+        ::unlink(staged.c_str());
+        return false;
+    }
+    rotate(name, staged, target);
+    return true;
 }

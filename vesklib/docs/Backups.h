@@ -7,12 +7,11 @@
 std::string backupName(const std::string& backupFolder, const std::string& base, const std::string& extension,
                        int n);
 
-// Moves temporary over target, keeping the previous target as
-// backup/<name>-1<ext> and older copies up to -8. Steps that find nothing to
-// move are skipped. When the final move fails the rotation is undone, so the
-// old target and its backups stay as they were; returns false then.
-bool commitWithBackups(const std::string& temporary, const std::string& target);
-
-// The rename that commitWithBackups uses (tests replace it to make a step fail).
-using RenameFunction = std::function<bool(const std::string& from, const std::string& to)>;
-void setBackupRename(RenameFunction rename);
+// Runs save, which must replace target atomically (the file system's saver
+// does), and keeps the version it replaced as backup/<base>-1<ext> beside
+// target, older copies rotating up to -8. The old version is linked into the
+// backup folder before save runs, so target always holds the old or the new
+// file; a failed save leaves target and the backups as they were. A backup
+// that cannot be kept is reported on the debug output and the save goes on.
+// Returns what save returned.
+bool commitWithBackups(const std::string& target, const std::function<bool()>& save);

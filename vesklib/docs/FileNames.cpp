@@ -8,6 +8,10 @@
 #include <QRegularExpression>
 
 #include <filesystem>
+#include <set>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -96,8 +100,21 @@ std::string relativePath(const std::string& path, const std::string& base) {
     return steps + a.substr(fb.size());
 }
 
-std::vector<std::string> collectSubfolders(const std::string& folder) {
-    std::vector<std::string> folders{folder};
+namespace {
+
+using FolderIdentity = std::pair<dev_t, ino_t>;
+
+// Adds folder and the folders below it; a real folder already searched (a
+// symbolic link back up the tree, or a second link to one place) is skipped.
+void collectSubfoldersInto(const std::string& folder, std::vector<std::string>& folders,
+                           std::set<FolderIdentity>& searched) {
+    // A bare group name stands for the group's own folder.
+    const std::string named = hasResourcePrefix(folder) ? folder : folder + "|";
+    struct stat info;
+    const char* const native = ossNativePath(named.c_str());
+    if (native && ::stat(native, &info) == 0 && !searched.insert({info.st_dev, info.st_ino}).second)
+        return;
+    folders.push_back(folder);
     const char* const separator = hasResourcePrefix(folder) ? "/" : "|";
     const std::string group = folder.substr(0, folder.find('|'));
     const std::string pattern = folder + separator + "*";
@@ -107,10 +124,16 @@ std::vector<std::string> collectSubfolders(const std::string& folder) {
         while (const char* name = finder.next())
             found.push_back(group + "|" + name);
     }
-    for (const std::string& sub : found) {
-        const std::vector<std::string> below = collectSubfolders(sub);
-        folders.insert(folders.end(), below.begin(), below.end());
-    }
+    for (const std::string& sub : found)
+        collectSubfoldersInto(sub, folders, searched);
+}
+
+}  // namespace
+
+std::vector<std::string> collectSubfolders(const std::string& folder) {
+    std::vector<std::string> folders;
+    std::set<FolderIdentity> searched;
+    collectSubfoldersInto(folder, folders, searched);
     return folders;
 }
 

@@ -13,7 +13,6 @@
 #include "vesklib/docs/Backups.h"
 #include "vesklib/docs/DocManager.h"
 #include "vesklib/docs/FileNames.h"
-#include "vesklib/docs/UndoFilename.h"
 #include "vesklib/docs/VeskTool.h"
 #include "vesklib/layers/LayerCommands.h"
 #include "vesklib/output/AboutCommand.h"
@@ -122,27 +121,24 @@ bool LumDoc::read(const std::string& path)
     return true;
 }
 
-void LumDoc::relocateFiles(const std::string& oldName, const std::string& newName, bool& editOpened)
+std::vector<LumDoc::Relocation> LumDoc::relocateFiles(const std::string& oldName, const std::string& newName)
 {
+    std::vector<Relocation> moved;
     const auto relocate = [&](auto* chunk) {
         const std::string& current = chunk->filename();
         // Resource names do not depend on the scene's folder.
         if (current.empty() || current.find('|') != std::string::npos)
             return;
-        const std::string moved = relativePath(resolvePath(current, oldName), newName);
-        if (moved == current)
+        const std::string target = relativePath(resolvePath(current, oldName), newName);
+        if (target == current)
             return;
-        if (!editOpened) {
-            beginEdit(EditType(EditType::fileName, chunk));
-            editOpened = true;
-        }
-        using ChunkClass = std::remove_pointer_t<decltype(chunk)>;
-        addUndo(new UndoFilename<ChunkClass>(chunk));
-        Core::debugPrintf("Relocating %s to %s\n", current.c_str(), moved.c_str());
-        chunk->setFilename(moved);
+        Core::debugPrintf("Relocating %s to %s\n", current.c_str(), target.c_str());
+        moved.push_back({chunk, current});
+        chunk->setFilename(target);
     };
     forEachNestedFileChunk(m_root.get(), [&](FileChunk* file) { relocate(file); }, notHiddenCondition);
     forEachKid<TexChunk>(m_root.get(), [&](TexChunk* texture) { relocate(texture); }, notHiddenCondition);
+    return moved;
 }
 
 bool LumDoc::write(const std::string& path)
@@ -150,21 +146,27 @@ bool LumDoc::write(const std::string& path)
     if (!m_root)
         return false;
     const std::string oldName = m_root->filename();
-    bool editOpened = false;
-    if (path != oldName)
-        relocateFiles(oldName, path, editOpened);
-    const std::string temporary = path + ".saving";
-    const bool ok = saveLumFile(m_root.get(), temporary.c_str(), path.c_str()) && commitWithBackups(temporary, path);
-    if (ok) {
-        emit lumFilename(path);
-        setModified(false);
-    } else {
+    // The names are rewritten as part of the save, not as an undo step: undoing
+    // them would leave names relative to the folder the scene left.
+    const std::vector<Relocation> moved = path != oldName ? relocateFiles(oldName, path) : std::vector<Relocation>{};
+    const bool ok =
+        commitWithBackups(path, [&] { return saveLumFile(m_root.get(), path.c_str(), path.c_str()); });
+    if (!ok) {
+        for (auto entry = moved.rbegin(); entry != moved.rend(); ++entry)
+            std::visit([&](auto* chunk) { chunk->setFilename(entry->oldName); }, entry->chunk);
         m_root->setFilename(oldName);
         m_root->bumpChangeCount();
+        return false;
     }
-    if (editOpened)
-        endEdit(nullptr);
-    return ok;
+    if (!moved.empty()) {
+        EditType edit;
+        for (const Relocation& entry : moved)
+            std::visit([&](auto* chunk) { mergeEdit(edit, EditType(EditType::fileName, chunk)); }, entry.chunk);
+        update(edit, nullptr);
+    }
+    emit lumFilename(path);
+    setModified(false);
+    return true;
 }
 
 ToolChunk* LumDoc::settingsChunk(const char* name, bool create)
@@ -210,8 +212,10 @@ void LumDoc::restoreState()
         setModeIndex(static_cast<int>(settings->getNumberAttr(s_mode)));
         setToolIndex(static_cast<int>(settings->getNumberAttr(s_tool)));
         tessFactory()->selectChooser(settings->getStringAttr(s_tesselation).text());
-        if (const ToolChunk* const hidden = settingsChunk("LayerHidden", false))
+        if (const ToolChunk* const hidden = settingsChunk("LayerHidden", false)) {
             m_layers.load(hidden, nullptr);
+            m_layers.forgetMissingLayers(m_root.get());
+        }
     }
     VeskDoc::restoreState();
 }

@@ -7,8 +7,12 @@
 
 #include <functional>
 #include <string>
+#include <variant>
+#include <vector>
 
+class FileChunk;
 class RootChunk;
+class TexChunk;
 class ToolChunk;
 class VeskTool;
 
@@ -68,7 +72,12 @@ signals:
     void lumFilename(const std::string& path);
 
 private:
-    void relocateFiles(const std::string& oldName, const std::string& newName, bool& editOpened);
+    // A file name the save rewrote, with the name it had.
+    struct Relocation {
+        std::variant<FileChunk*, TexChunk*> chunk;
+        std::string oldName;
+    };
+    std::vector<Relocation> relocateFiles(const std::string& oldName, const std::string& newName);
 
     int m_selectionType = 0;
     LayerState m_layers;

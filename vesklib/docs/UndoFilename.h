@@ -2,17 +2,22 @@
 
 #include "vesklib/docs/Undo.h"
 
+#include "scene/base/RefCount.h"
+
 #include <string>
 
 class FileChunk;
 class TexChunk;
 
 // Puts back the file name a texture or nested-file chunk had when the record
-// was made; undoing yields the record of the name it replaced.
+// was made; undoing yields the record of the name it replaced. The chunk is
+// held by a counted reference, so a chunk removed from the tree meanwhile
+// is still alive when the record runs.
 template <class ChunkClass>
 class UndoFilename : public Undo {
 public:
     explicit UndoFilename(ChunkClass* chunk);
+    ~UndoFilename() override;
 
     EditType editType() const override;
     Undo* undo() override;
@@ -20,7 +25,7 @@ public:
     const std::string& fileName() const { return m_fileName; }
 
 private:
-    ChunkClass* m_chunk;
+    RefCount<ChunkClass> m_chunk;
     std::string m_fileName;
 };
 

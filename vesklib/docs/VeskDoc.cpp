@@ -251,20 +251,22 @@ void VeskDoc::redo()
 
 bool VeskDoc::undoState(CommandState* state)
 {
-    state->enabled = !m_undoStack.empty();
+    state->enabled = m_depth == 0 && !m_undoStack.empty();
     return state->enabled;
 }
 
 bool VeskDoc::redoState(CommandState* state)
 {
-    state->enabled = !m_redoStack.empty();
+    state->enabled = m_depth == 0 && !m_redoStack.empty();
     return state->enabled;
 }
 
 void VeskDoc::replay(UndoStack& source, UndoStack& target)
 {
     const BusyState busy(true);
-    if (source.empty())
+    // An open edit (a drag in progress) owns the newest group; replaying it
+    // would pull the group from under the edit's next record.
+    if (m_depth > 0 || source.empty())
         return;
     target.openGroup();
     beginEdit(EditType(EditType::replay, 0, nullptr));

@@ -72,6 +72,7 @@ public slots:
     void toolState(Command* command, CommandState* state);
     // Delivers a notice to the current tool and the views without an edit.
     virtual void update(const EditType& edit, void* sender);
+    // Undo and redo are refused while an edit is open.
     virtual void undo();
     virtual void redo();
     virtual bool undoState(CommandState* state);

@@ -2,6 +2,8 @@
 
 #include "vesklib/docs/VeskDoc.h"
 
+#include "Core/Debug.h"
+
 #include "scene/chunks/FaceChunk.h"
 #include "scene/chunks/GarbChunk.h"
 #include "scene/chunks/NodeChunk.h"
@@ -129,6 +131,34 @@ void LayerState::load(const ToolChunk* hiddenChunk, const ToolChunk* selectionCh
                 break;
             rest.remove_prefix(comma + 1);
         }
+    }
+}
+
+void LayerState::forgetMissingLayers(const RootChunk* root)
+{
+    std::map<int, int> counts;
+    const auto exists = [&](const LayerId& id) {
+        const auto [count, fresh] = counts.try_emplace(id.group, 0);
+        if (fresh)
+            count->second = layerCount(root, id.group);
+        return id.index >= 0 && id.index < count->second;
+    };
+    for (auto it = hidden.begin(); it != hidden.end();) {
+        if (exists(*it)) {
+            ++it;
+            continue;
+        }
+        Core::debugPrintf("Ignoring hidden layer %d.%d: the scene has no such layer\n", it->group, it->index);
+        it = hidden.erase(it);
+    }
+    for (auto it = selection.begin(); it != selection.end();) {
+        if (exists(it->first)) {
+            ++it;
+            continue;
+        }
+        Core::debugPrintf("Ignoring selected layer %d.%d: the scene has no such layer\n", it->first.group,
+                          it->first.index);
+        it = selection.erase(it);
     }
 }
 

@@ -42,6 +42,9 @@ struct LayerState {
     // Variables "%d.%d" of group and index; null skips that part.
     void save(ToolChunk* hiddenChunk, ToolChunk* selectionChunk) const;
     void load(const ToolChunk* hiddenChunk, const ToolChunk* selectionChunk);
+    // Drops hidden and selected layers that the scene does not have (stored
+    // data may name any index), with a message for each.
+    void forgetMissingLayers(const RootChunk* root);
 };
 
 // "group.index": the decimal numbers before and after the first '.'; text

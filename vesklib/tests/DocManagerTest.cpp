@@ -3,22 +3,21 @@
 #include "DocTestSupport.h"
 
 #include "vesklib/app/SettingsStore.h"
-#include "vesklib/docs/Backups.h"
 #include "vesklib/docs/DocManager.h"
 #include "vesklib/docs/LumDoc.h"
 #include "vesklib/docs/RecentFileCommand.h"
 
 #include "scene/lum/LumFile.h"
+#include "scene/chunks/LogChunk.h"
 #include "scene/model/RootChunk.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace doctest;
 
@@ -43,8 +42,6 @@ protected:
     {
         manager.reset();
         setSettingsFactory(nullptr);
-        setBackupRename(nullptr);
-        ::chmod(dir.path().toUtf8().constData(), 0755);
     }
 
     std::string path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
@@ -128,7 +125,9 @@ TEST_F(DocManagerTest, SavesKeepEarlierVersionsAsBackups)
     EXPECT_EQ(reread->getStringAttr(colour).text(), "green");
 }
 
-TEST_F(DocManagerTest, SaveIntoReadOnlyFolderFailsAndChangesNothing)
+// Only a save that reached the disk is logged in the file's history and
+// counts as a revision.
+TEST_F(DocManagerTest, SaveOnAFullDiskFailsAndChangesNothing)
 {
     const std::string scene = makeScene("grid.lum");
     ASSERT_TRUE(manager->openUnconditional(scene));
@@ -136,45 +135,36 @@ TEST_F(DocManagerTest, SaveIntoReadOnlyFolderFailsAndChangesNothing)
     ASSERT_TRUE(manager->saveDocument());
     const std::string saved = readFile(scene);
     const std::string backup = readFile(path("backup/grid-1.lum"));
+    auto* const document = static_cast<LumDoc*>(manager->document());
+    const size_t entries = document->root()->logKid()->entries().size();
+    const int32_t revision = document->root()->revision();
     edit("blue");
-    if (::geteuid() == 0) {
-        // Permissions do not stop root: block the temporary file instead.
-        std::filesystem::create_directories(scene + ".saving/held");
-    } else {
-        ::chmod(dir.path().toUtf8().constData(), 0555);
-    }
 
-    BoxCloser closer;
-    closer.arm();
-    EXPECT_FALSE(manager->saveDocument());
-    EXPECT_EQ(closer.title, QStringLiteral("Error"));
-    EXPECT_EQ(closer.text, QStringLiteral("Error saving ") + QString::fromStdString(scene));
-    EXPECT_TRUE(manager->document()->isModified());
-    EXPECT_EQ(readFile(scene), saved);
-    EXPECT_EQ(readFile(path("backup/grid-1.lum")), backup);
-    EXPECT_FALSE(std::filesystem::exists(path("backup/grid-2.lum")));
-}
-
-TEST_F(DocManagerTest, FailedFinalRenameRestoresTheOldFile)
-{
-    const std::string scene = makeScene("grid.lum");
-    ASSERT_TRUE(manager->openUnconditional(scene));
-    edit("red");
-    ASSERT_TRUE(manager->saveDocument());
-    const std::string saved = readFile(scene);
-    edit("blue");
-    setBackupRename([](const std::string& from, const std::string& to) {
-        return !from.ends_with(".saving") && std::rename(from.c_str(), to.c_str()) == 0;
-    });
     BoxCloser closer;
     closer.arm();
     DebugCapture capture;
-    EXPECT_FALSE(manager->saveDocument());
+    bool saveResult = true;
+    {
+        const FullDisk full;
+        saveResult = manager->saveDocument();
+    }
+    EXPECT_FALSE(saveResult);
+    EXPECT_EQ(closer.title, QStringLiteral("Error"));
     EXPECT_EQ(closer.text, QStringLiteral("Error saving ") + QString::fromStdString(scene));
     EXPECT_EQ(capture.count("Error saving " + scene), 1);
-    EXPECT_TRUE(manager->document()->isModified());
+    EXPECT_TRUE(document->isModified());
+    EXPECT_EQ(document->root()->logKid()->entries().size(), entries);
+    EXPECT_EQ(document->root()->revision(), revision);
     EXPECT_EQ(readFile(scene), saved);
+    EXPECT_EQ(readFile(path("backup/grid-1.lum")), backup);
     EXPECT_FALSE(std::filesystem::exists(path("backup/grid-2.lum")));
+    EXPECT_TRUE(QDir(dir.path()).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(dir.path() + "/backup").entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty());
+
+    // The next save that succeeds logs one entry and one revision.
+    ASSERT_TRUE(manager->saveDocument());
+    EXPECT_EQ(document->root()->logKid()->entries().size(), entries + 1);
+    EXPECT_EQ(document->root()->revision(), revision + 1);
 }
 
 TEST_F(DocManagerTest, RecentFilesKeepEightAndPersist)

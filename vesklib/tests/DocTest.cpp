@@ -9,6 +9,7 @@
 #include "scene/base/RefCount.h"
 #include "scene/chunks/FileChunk.h"
 #include "scene/chunks/TexChunk.h"
+#include "scene/model/RootChunk.h"
 
 #include <gtest/gtest.h>
 
@@ -416,6 +417,61 @@ TEST_F(DocFixture, FileNameRecordsSwapNamesBackAndForth)
     EXPECT_EQ(texture->filename(), "graphics|new.tga");
     EXPECT_EQ(file->filename(), "new.lum");
     EXPECT_EQ(UndoFilename<TexChunk>(texture.get()).editType().type, texture->tag());
+}
+
+// A script may delete the chunk a file-name record names; the record keeps
+// it alive, so undo and redo write a live chunk.
+TEST_F(DocFixture, FileNameRecordsOutliveTheirChunk)
+{
+    RefCount<RootChunk> root(new RootChunk);
+    auto* const texture = new TexChunk;
+    texture->setFilename("old.tga");
+    root->addKid(texture);
+    doc.beginEdit(EditType(EditType::fileName, texture));
+    doc.addUndo(new UndoFilename<TexChunk>(texture));
+    texture->setFilename("new.tga");
+    doc.endEdit(&doc);
+
+    root->removeKid(texture);
+    doc.undo();
+    EXPECT_EQ(texture->filename(), "old.tga");
+    doc.redo();
+    EXPECT_EQ(texture->filename(), "new.tga");
+}
+
+// Ctrl+Z during a drag: the drag's edit owns the newest group, so undo and
+// redo are refused until it ends, and the drag's next steps join its group.
+TEST_F(DocFixture, UndoAndRedoWaitForTheOpenEdit)
+{
+    int value = 0;
+    setValue(doc, value, 1, journal, "before");
+    doc.undo();
+    doc.redo();
+    ASSERT_EQ(value, 1);
+
+    doc.beginEdit(EditType());
+    doc.beginEdit(EditType(EditType::attributes, 7, &value));
+    doc.addUndo(new UndoValue(&value, value, &journal, "drag"));
+    value = 2;
+    doc.endEdit(&doc);
+    CommandState state{true, 0};
+    EXPECT_FALSE(doc.undoState(&state));
+    EXPECT_FALSE(doc.redoState(&state));
+    doc.undo();
+    doc.redo();
+    EXPECT_EQ(value, 2);
+    doc.beginEdit(EditType(EditType::attributes, 7, &value));
+    doc.addUndo(new UndoValue(&value, value, &journal, "drag"));
+    value = 3;
+    doc.endEdit(&doc);
+    EXPECT_TRUE(doc.endEdit(&doc));
+
+    ASSERT_EQ(doc.undoStack().groupCount(), 2);
+    EXPECT_TRUE(doc.undoState(&state));
+    doc.undo();
+    EXPECT_EQ(value, 1);
+    doc.undo();
+    EXPECT_EQ(value, 0);
 }
 
 TEST(VeskDocModes, ModesAreCheckedAndUnknownCommandsSelectTheFirst)

@@ -9,9 +9,12 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace doctest {
 
@@ -71,6 +74,30 @@ struct BoxCloser {
                 box->reject();
         });
     }
+};
+
+// Makes every file write beyond a few bytes fail as on a full disk while it
+// lives (the size limit holds for root too).
+class FullDisk {
+public:
+    FullDisk() : m_handler(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FullDisk()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit m_previous{};
+    void (*m_handler)(int);
 };
 
 inline std::string readFile(const std::string& path)

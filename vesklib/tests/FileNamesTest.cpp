@@ -4,11 +4,16 @@
 #include "vesklib/docs/Backups.h"
 #include "vesklib/docs/FileNames.h"
 
+#include "ossarium/oss_factory.h"
+#include "ossarium/oss_wrapper.h"
+#include "ossarium/win/oss_winfile.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace doctest;
@@ -75,17 +80,49 @@ TEST(FileNames, RelativeAndResolvedPathsAreInverse)
     EXPECT_EQ(fullPath("/w/./a/../b.lum"), "/w/b.lum");
 }
 
+// Symbolic links back up the tree are searched once, as the folder they name.
+TEST(FileNames, SubfolderSearchVisitsEachRealFolderOnce)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    std::filesystem::create_directories(root + "/a/deeper");
+    std::filesystem::create_directories(root + "/b");
+    std::filesystem::create_directory_symlink(".", root + "/b/self");
+    std::filesystem::create_directory_symlink("..", root + "/a/up");
+    std::filesystem::create_directory_symlink("../..", root + "/a/deeper/top");
+    ossInit();
+    static const std::string base = root + "/";
+    static WinFileFactory factory("looptest", base.c_str(), '/');
+    ASSERT_TRUE(ossRegisterFactory(&factory));
+
+    std::vector<std::string> found = collectSubfolders("looptest");
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"looptest", "looptest|a", "looptest|a/deeper", "looptest|b"}));
+}
+
 class BackupTest : public testing::Test {
 protected:
-    void TearDown() override { setBackupRename(nullptr); }
+    void SetUp() override { ossInit(); }
 
     std::string path(const std::string& name) const { return (dir.path() + "/" + QString::fromStdString(name)).toStdString(); }
 
-    // Saves "version n" through the rotation.
-    bool save(const std::string& target, int n)
+    // Saves "version n" through the file system's saver and the rotation.
+    static bool save(const std::string& target, int n)
     {
-        writeFile(target + ".saving", "version " + std::to_string(n));
-        return commitWithBackups(target + ".saving", target);
+        return commitWithBackups(target, [&] { return saveText(target, "version " + std::to_string(n)); });
+    }
+
+    static bool saveText(const std::string& target, const std::string& text)
+    {
+        Saver saver(target.c_str());
+        saver->write(text.data(), static_cast<int>(text.size()));
+        return saver->close();
+    }
+
+    std::string version(int n) const { return readFile(path("backup/grid-" + std::to_string(n) + ".lum")); }
+    QStringList backupEntries() const
+    {
+        return QDir(dir.path() + "/backup").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
     QTemporaryDir dir;
@@ -98,10 +135,9 @@ TEST_F(BackupTest, EightGenerationsRotate)
         ASSERT_TRUE(save(target, n));
     EXPECT_EQ(readFile(target), "version 11");
     for (int n = 1; n <= 8; ++n)
-        EXPECT_EQ(readFile(path("backup/grid-" + std::to_string(n) + ".lum")), "version " + std::to_string(11 - n));
-    EXPECT_FALSE(std::filesystem::exists(path("backup/grid-9.lum")));
-    EXPECT_FALSE(std::filesystem::exists(target + ".saving"));
-    EXPECT_EQ(QDir(dir.path() + "/backup").entryList(QDir::Files).size(), 8);
+        EXPECT_EQ(version(n), "version " + std::to_string(11 - n));
+    EXPECT_EQ(backupEntries().size(), 8);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST_F(BackupTest, TargetWithoutExtensionBacksUpWithoutDot)
@@ -112,20 +148,67 @@ TEST_F(BackupTest, TargetWithoutExtensionBacksUpWithoutDot)
     EXPECT_EQ(readFile(path("backup/notes-1")), "version 1");
 }
 
-TEST_F(BackupTest, FailedFinalMoveRestoresTargetAndBackups)
+// The scene's path holds the old file while the new one is written, and a
+// save that fails leaves the file and every backup as they were.
+TEST_F(BackupTest, FailedSaveKeepsTheFileAndItsBackups)
 {
     const std::string target = path("grid.lum");
     for (int n = 1; n <= 9; ++n)
         ASSERT_TRUE(save(target, n));
-    setBackupRename([](const std::string& from, const std::string& to) {
-        if (from.ends_with(".saving"))
-            return false;
-        return std::rename(from.c_str(), to.c_str()) == 0;
-    });
-    EXPECT_FALSE(save(target, 10));
+    std::string seen;
+    EXPECT_FALSE(commitWithBackups(target, [&] {
+        seen = readFile(target);
+        return false;
+    }));
+    EXPECT_EQ(seen, "version 9");
     EXPECT_EQ(readFile(target), "version 9");
     for (int n = 1; n <= 8; ++n)
-        EXPECT_EQ(readFile(path("backup/grid-" + std::to_string(n) + ".lum")), "version " + std::to_string(9 - n));
-    // The new contents are still on disk.
-    EXPECT_EQ(readFile(target + ".saving"), "version 10");
+        EXPECT_EQ(version(n), "version " + std::to_string(9 - n));
+    EXPECT_EQ(backupEntries().size(), 8);
+}
+
+// A link to the scene stays a link: the file it names gets the new contents
+// and the backup holds the old ones, not a copy of the link.
+TEST_F(BackupTest, SymbolicLinkStaysALink)
+{
+    std::filesystem::create_directories(path("real"));
+    ASSERT_TRUE(saveText(path("real/grid.lum"), "version 1"));
+    std::filesystem::create_symlink("real/grid.lum", path("grid.lum"));
+    ASSERT_TRUE(save(path("grid.lum"), 2));
+    EXPECT_TRUE(std::filesystem::is_symlink(path("grid.lum")));
+    EXPECT_EQ(readFile(path("real/grid.lum")), "version 2");
+    EXPECT_FALSE(std::filesystem::is_symlink(path("backup/grid-1.lum")));
+    EXPECT_EQ(version(1), "version 1");
+}
+
+// A backup that cannot be kept is said on the output; the save still
+// succeeds and no older version is overwritten by a newer one.
+TEST_F(BackupTest, DamagedBackupFolderIsReported)
+{
+    const std::string target = path("grid.lum");
+    ASSERT_TRUE(save(target, 1));
+    writeFile(path("backup"), "not a folder");
+    {
+        DebugCapture capture;
+        EXPECT_TRUE(save(target, 2));
+        EXPECT_EQ(capture.count("Could not keep a backup of " + target), 1) << capture.text();
+        EXPECT_EQ(readFile(target), "version 2");
+    }
+    EXPECT_EQ(readFile(path("backup")), "not a folder");
+    std::filesystem::remove(path("backup"));
+
+    // A rotation step that fails stops the rotation, so no version replaces
+    // an older one; the previous version stays in the folder.
+    for (int n = 3; n <= 9; ++n)
+        ASSERT_TRUE(save(target, n));
+    std::filesystem::create_directories(path("backup/grid-8.lum/held"));
+    DebugCapture capture;
+    EXPECT_TRUE(save(target, 10));
+    EXPECT_EQ(capture.count("Could not rotate the backups of " + target), 1) << capture.text();
+    EXPECT_EQ(readFile(target), "version 10");
+    for (int n = 1; n <= 7; ++n)
+        EXPECT_EQ(version(n), "version " + std::to_string(9 - n));
+    QStringList staged = QDir(dir.path() + "/backup").entryList({".grid.lum.*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(staged.size(), 1);
+    EXPECT_EQ(readFile(path("backup/" + staged[0].toStdString())), "version 9");
 }

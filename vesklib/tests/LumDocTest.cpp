@@ -7,6 +7,7 @@
 #include "vesklib/commands/FrameworkCommands.h"
 #include "vesklib/dialogs/FileHistoryDialog.h"
 #include "vesklib/docs/LumDoc.h"
+#include "vesklib/docs/Undo.h"
 
 #include "scene/base/SceneEnvironment.h"
 #include "scene/chunks/NodeChunk.h"
@@ -22,6 +23,7 @@
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace doctest;
@@ -29,6 +31,23 @@ using namespace doctest;
 namespace {
 
 const StringToken marker("marker");
+
+// Puts back the root's marker.
+class MarkerUndo : public Undo {
+public:
+    explicit MarkerUndo(RootChunk* root) : m_root(root), m_value(root->getStringAttr(marker)) {}
+    EditType editType() const override { return EditType(EditType::attributes, m_root.get()); }
+    Undo* undo() override
+    {
+        auto* const reverse = new MarkerUndo(m_root.get());
+        m_root->setStringAttr(marker, m_value, true);
+        return reverse;
+    }
+
+private:
+    RefCount<RootChunk> m_root;
+    StringToken m_value;
+};
 
 class LumDocTest : public testing::Test {
 protected:
@@ -66,6 +85,21 @@ protected:
         file->setFilename(name);
         parent->addKid(file);
         return file;
+    }
+
+    // One undoable change of the root's marker.
+    static void setMarker(LumDoc& document, const char* value)
+    {
+        document.beginEdit(EditType(EditType::attributes, document.root()));
+        document.addUndo(new MarkerUndo(document.root()));
+        document.root()->setStringAttr(marker, StringToken(value), true);
+        document.endEdit(nullptr);
+    }
+
+    static std::string markerOf(const std::string& file)
+    {
+        RefCount<RootChunk> root(loadLumFile(file.c_str()));
+        return root ? root->getStringAttr(marker).text() : "(unreadable)";
     }
 
     static std::vector<FileChunk*> filesOf(RootChunk* root)
@@ -134,7 +168,7 @@ TEST_F(LumDocTest, ViewSettingsLiveInToolChunks)
     EXPECT_EQ(reread.mode(), 2);
 }
 
-TEST_F(LumDocTest, SaveAsRelocatesReferencesAndOneUndoRestoresThem)
+TEST_F(LumDocTest, SaveAsRelocatesReferencesAsPartOfTheSave)
 {
     makeScene("a/nested.lum", "nested");
     makeScene("a/hidden.lum", "hidden");
@@ -153,10 +187,13 @@ TEST_F(LumDocTest, SaveAsRelocatesReferencesAndOneUndoRestoresThem)
     DebugCapture capture;
     ASSERT_TRUE(document.write(file));
     EXPECT_EQ(capture.count("Relocating"), 0);
-    EXPECT_EQ(document.undoStack().groupCount(), 0);
 
+    // The user's change, then Save As into a sibling folder.
+    setMarker(document, "changed");
+    ASSERT_TRUE(document.isModified());
     std::filesystem::create_directories(path("b"));
     ASSERT_TRUE(document.write(path("b/scene.lum")));
+    EXPECT_FALSE(document.isModified());
     EXPECT_EQ(files[0]->filename(), "../a/nested.lum");
     EXPECT_EQ(texture->filename(), "../a/tex/a.tga");
     EXPECT_EQ(files[1]->filename(), "hidden.lum");
@@ -166,10 +203,96 @@ TEST_F(LumDocTest, SaveAsRelocatesReferencesAndOneUndoRestoresThem)
     ASSERT_NE(files[0]->root(), nullptr);
     EXPECT_EQ(files[0]->root()->getStringAttr(marker).text(), "nested");
 
+    // Undo takes back the user's change, not the names the save rewrote, so
+    // the next save still writes names that reach the same files.
     ASSERT_EQ(document.undoStack().groupCount(), 1);
     document.undo();
-    EXPECT_EQ(files[0]->filename(), "nested.lum");
-    EXPECT_EQ(texture->filename(), "tex/a.tga");
+    EXPECT_EQ(root->getStringAttr(marker).text(), "scene");
+    EXPECT_EQ(files[0]->filename(), "../a/nested.lum");
+    ASSERT_TRUE(document.write(path("b/scene.lum")));
+    LumDoc reread;
+    ASSERT_TRUE(reread.read(path("b/scene.lum")));
+    const std::vector<FileChunk*> saved = filesOf(reread.root());
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0]->filename(), "../a/nested.lum");
+    ASSERT_NE(saved[0]->root(), nullptr);
+    EXPECT_EQ(saved[0]->root()->getStringAttr(marker).text(), "nested");
+}
+
+// A Save As that fails (a folder that cannot hold the file, a full disk)
+// leaves every reference and the document's name as they were.
+TEST_F(LumDocTest, FailedSaveAsLeavesEveryReference)
+{
+    makeScene("a/nested.lum", "nested");
+    const std::string file = makeScene("a/scene.lum", "scene", {"nested.lum"});
+    writeFile(path("blocker"), "a file, not a folder");
+    std::filesystem::create_directories(path("b"));
+    for (const bool fullDisk : {false, true}) {
+        LumDoc document;
+        ASSERT_TRUE(document.read(file));
+        RootChunk* const root = document.root();
+        const std::vector<FileChunk*> files = filesOf(root);
+        ASSERT_EQ(files.size(), 1u);
+        setMarker(document, "changed");
+        bool saved = true;
+        if (fullDisk) {
+            const FullDisk full;
+            saved = document.write(path("b/scene.lum"));
+        } else {
+            saved = document.write(path("blocker/scene.lum"));
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(files[0]->filename(), "nested.lum");
+        EXPECT_EQ(root->filename(), file);
+        EXPECT_TRUE(document.isModified());
+        EXPECT_EQ(document.undoStack().groupCount(), 1);
+        EXPECT_FALSE(std::filesystem::exists(path("b/scene.lum")));
+
+        // The next plain save writes the right names into the good file.
+        ASSERT_TRUE(document.write(file));
+        LumDoc reread;
+        ASSERT_TRUE(reread.read(file));
+        ASSERT_EQ(filesOf(reread.root()).size(), 1u);
+        EXPECT_EQ(filesOf(reread.root())[0]->filename(), "nested.lum");
+    }
+}
+
+// Saving goes through the file system's saver: it never writes through a
+// file it did not make, follows a link to the scene, keeps the file's mode
+// and takes any name the system takes.
+TEST_F(LumDocTest, SavesReplaceTheSceneSafely)
+{
+    const std::string file = makeScene("scene.lum", "old");
+    LumDoc document;
+    ASSERT_TRUE(document.read(file));
+
+    writeFile(path("victim"), "not a scene");
+    std::filesystem::create_symlink(path("victim"), file + ".saving");
+    ::chmod(file.c_str(), 0600);
+    setMarker(document, "new");
+    ASSERT_TRUE(document.write(file));
+    EXPECT_EQ(readFile(path("victim")), "not a scene");
+    EXPECT_TRUE(std::filesystem::is_symlink(file + ".saving"));
+    struct stat info;
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(markerOf(file), "new");
+    EXPECT_EQ(markerOf(path("backup/scene-1.lum")), "old");
+
+    // Saved through a link, the link stays and its target changes.
+    std::filesystem::create_symlink(file, path("link.lum"));
+    setMarker(document, "through the link");
+    ASSERT_TRUE(document.write(path("link.lum")));
+    EXPECT_TRUE(std::filesystem::is_symlink(path("link.lum")));
+    EXPECT_EQ(markerOf(file), "through the link");
+    EXPECT_EQ(markerOf(path("backup/link-1.lum")), "new");
+
+    // A 250-character name saves, and saves again with a backup.
+    const std::string longName = path(std::string(246, 'n') + ".lum");
+    ASSERT_TRUE(document.write(longName));
+    ASSERT_TRUE(document.write(longName));
+    EXPECT_EQ(markerOf(longName), "through the link");
+    EXPECT_EQ(markerOf(path("backup/" + std::string(246, 'n') + "-1.lum")), "through the link");
 }
 
 TEST_F(LumDocTest, NestedFilesAreSharedAndOneLevelDeep)
@@ -295,4 +418,27 @@ TEST_F(LumDocTest, FileHistoryListsTheLogOldestFirst)
 
     FileHistoryDialog empty(nullptr);
     EXPECT_EQ(empty.list()->topLevelItemCount(), 1);
+}
+
+// Stored hidden layers that the scene does not have are dropped with a
+// message, so no pane makes an item for each index up to a huge one.
+TEST_F(LumDocTest, StoredHiddenLayersOutsideTheSceneAreIgnored)
+{
+    const std::string file = path("layers.lum");
+    {
+        LumDoc maker;
+        maker.newDocument();
+        ToolChunk* const hidden = maker.settingsChunk("LayerHidden", true);
+        ASSERT_NE(hidden, nullptr);
+        hidden->setVariable("0.2147483647", "");
+        hidden->setVariable("-3.-1", "");
+        ASSERT_TRUE(saveLumFile(maker.root(), file.c_str(), file.c_str()));
+    }
+    LumDoc document;
+    ASSERT_TRUE(document.read(file));
+    DebugCapture capture;
+    document.restoreState();
+    EXPECT_TRUE(document.layers().hidden.empty());
+    EXPECT_EQ(capture.count("Ignoring hidden layer 0.2147483647"), 1) << capture.text();
+    EXPECT_EQ(capture.count("Ignoring hidden layer -3.-1"), 1);
 }

@@ -14,6 +14,8 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 
+#include <climits>
+
 namespace {
 
 class WindowTest : public ::testing::Test {
@@ -102,6 +104,25 @@ TEST_F(WindowTest, StoredGeometryIsFittedIntoTheScreen)
     EXPECT_EQ(root.width(), area.width());
     EXPECT_EQ(root.pos().x(), area.left());
     EXPECT_EQ(PaneTree::countPanes(root.centralWidget()), 1);
+}
+
+// Stored numbers near the int limits are bounded before any offset is
+// added to them; the window still lands on the screen.
+TEST_F(WindowTest, StoredGeometryNearTheIntLimitsIsBounded)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const bool maximized : {false, true}) {
+        QSettings s = store();
+        s.setValue("/W/x", INT_MAX - 10);
+        s.setValue("/W/y", INT_MAX);
+        s.setValue("/W/w", INT_MAX);
+        s.setValue("/W/h", INT_MIN);
+        s.setValue("/W/maximized", maximized);
+        PaneManager root;
+        root.loadSettings(s, "/W");
+        EXPECT_LE(root.width(), area.width());
+        EXPECT_TRUE(area.intersects(root.frameGeometry())) << root.frameGeometry().x();
+    }
 }
 
 } // namespace

@@ -143,10 +143,25 @@ AttribView::AttribView(QWidget* parent, ActiveThing* owner, VeskDoc* document, R
         rebuildAttribChoices();
 }
 
-AttribView::~AttribView() = default;
+AttribView::~AttribView()
+{
+    // The pages go while this view is whole: an editor in the middle of a
+    // gesture closes it on the way out. Whatever is still open is this view's
+    // own edit, closed here so the document's later edits count again.
+    m_closing = true;
+    clearPages(); // retires the shown pages
+    clearPages(); // and deletes them
+    while (m_locks > 0) {
+        --m_locks;
+        if (VeskDoc* const doc = document())
+            doc->endEdit(this);
+    }
+}
 
 void AttribView::update(const EditType& edit, void* /*sender*/)
 {
+    if (m_closing)
+        return;
     if ((edit.flags & EditType::selection) && edit.type != 0)
         m_selectionType = edit.type;
     if (edit.flags & EditType::fullReload)
@@ -345,9 +360,11 @@ void AttribView::addParamRows(ParamEdit* page, int32_t kind, Chunk* object, cons
 
 void AttribView::clearPages()
 {
-    for (ParamEdit* spare : m_spare)
-        delete spare;
+    // A page's editors may close an edit as they go, which reaches update.
+    const std::vector<ParamEdit*> retired = std::move(m_spare);
     m_spare.clear();
+    for (ParamEdit* spare : retired)
+        delete spare;
     for (PageEntry& entry : m_pages) {
         entry.page->hide();
         m_spare.push_back(entry.page);

@@ -103,6 +103,7 @@ protected:
     bool m_advanced = false;
     int32_t m_selectionType = 0;
     int m_locks = 0;
+    bool m_closing = false;
     ActiveProxy* m_advancedProxy;
 };
 

@@ -158,6 +158,16 @@ QWidget* ParamEdit::makeWidget(const Pair& pair, bool finalOnly, QWidget** label
     return widget;
 }
 
+ParamEdit::~ParamEdit()
+{
+    // The editors go while this page is whole, so an editor in the middle of
+    // a gesture can still close it through editing(false).
+    const std::vector<ParamWidget*> editors = std::move(m_editors);
+    m_editors.clear();
+    for (ParamWidget* const editor : editors)
+        delete dynamic_cast<QWidget*>(editor);
+}
+
 bool ParamEdit::addRow(const std::vector<Pair>& pairs, bool finalOnly)
 {
     std::vector<std::pair<QWidget*, QWidget*>> made; // label, widget

@@ -26,6 +26,7 @@ public:
     using Pair = std::pair<LumParameter*, const Chunk*>;
 
     ParamEdit(QWidget* parent, bool compact, const std::string& baseFilename);
+    ~ParamEdit() override;
 
     // One grid row holding a widget per pair; false when a parameter is of no
     // known kind (the row is then left out).

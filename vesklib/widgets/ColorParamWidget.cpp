@@ -16,6 +16,11 @@ ColorParamWidget::ColorParamWidget(QWidget* owner, ColorLumParameter* parameter,
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+ColorParamWidget::~ColorParamWidget() {
+    if (m_editing)
+        emit editing(false);
+}
+
 void ColorParamWidget::load(const Chunk* object, bool) {
     const auto* parameter = static_cast<ColorLumParameter*>(m_parameter);
     const LumColor colour = parameter->valueOf(object);
@@ -52,6 +57,7 @@ void ColorParamWidget::clicked() {
     const cColor3 before = heldColor();
     if (!m_finalOnly) {
         connect(picker, &ColorPicker::colorChanged, this, &ColorParamWidget::setter);
+        m_editing = true;
         emit editing(true);
     }
     const int result = dialog->exec();
@@ -70,6 +76,7 @@ void ColorParamWidget::clicked() {
         set(before);
         emit changed(this);
     }
+    m_editing = false;
     emit editing(false);
 }
 

@@ -10,6 +10,8 @@ class ColorParamWidget : public ColorButton, public ParamWidget {
     Q_OBJECT
 public:
     ColorParamWidget(QWidget* owner, ColorLumParameter* parameter, const Chunk* object, bool compact, bool finalOnly);
+    // Closes the gesture of a colour dialog that is still open.
+    ~ColorParamWidget() override;
 
     void load(const Chunk* object, bool merge) override;
     ParamValues values() const override;
@@ -26,4 +28,5 @@ signals:
 
 private:
     bool m_finalOnly;
+    bool m_editing = false;
 };

@@ -209,10 +209,15 @@ void MainWindow::saveSettings(QSettings& store, const QString& key)
 
 void MainWindow::loadSettings(QSettings& store, const QString& key)
 {
-    int x = store.value(key + "/x", 0).toInt();
-    int y = store.value(key + "/y", 0).toInt();
-    int w = store.value(key + "/w", 1024).toInt();
-    int h = store.value(key + "/h", 768).toInt();
+    // Stored numbers may be anything; keep them where the sums below stay in range.
+    constexpr int coordinateLimit = 1 << 20;
+    const auto stored = [&](const char* name, int fallback) {
+        return std::clamp(store.value(key + name, fallback).toInt(), -coordinateLimit, coordinateLimit);
+    };
+    int x = stored("/x", 0);
+    int y = stored("/y", 0);
+    int w = stored("/w", 1024);
+    int h = stored("/h", 768);
     bool maximized = store.value(key + "/maximized", true).toBool();
     if (w < 1)
         w = 1024;

@@ -14,6 +14,8 @@
 
 #include <QLabel>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,6 +125,55 @@ TEST(AttribView, GestureIsOneGroupAndUndoAfterRemovalIsSafe)
     pane.doc.undo();
     pane.doc.redo();
     pane.doc.undo();
+}
+
+// Ctrl+Z in the middle of a drag is refused; the drag goes on in its own
+// group and undo afterwards takes the whole drag back.
+TEST(AttribView, UndoDuringADragIsRefused)
+{
+    weightParameter();
+    NodeChunk* node = nullptr;
+    RefCount<RootChunk> root = sceneWithFaces(1, {0}, &node);
+    FaceChunk* face = facesOf(node)[0];
+    Pane pane(root);
+    pane.select(ChunkTag::FACE);
+    pane.view.editLock(true);
+    pane.weightField()->set(1.0f);
+    pane.weightField()->changed();
+    pane.doc.undo();
+    EXPECT_EQ(face->getNumberAttr(weight), 1.0f);
+    pane.weightField()->set(2.0f);
+    pane.weightField()->changed();
+    pane.view.editLock(false);
+    EXPECT_EQ(pane.doc.undoStack().groupCount(), 1);
+    pane.doc.undo();
+    EXPECT_EQ(face->getNumberAttr(weight), 0.0f);
+}
+
+// A pane closed in the middle of a drag (a pane-type shortcut) closes the
+// drag's edit, so the document's edits count and mark it modified again.
+TEST(AttribView, ViewDestroyedMidGestureClosesItsEdit)
+{
+    weightParameter();
+    NodeChunk* node = nullptr;
+    RefCount<RootChunk> root = sceneWithFaces(1, {0}, &node);
+    TestOwner owner;
+    TestDoc doc;
+    auto view = std::make_unique<AttribView>(nullptr, &owner, &doc, root);
+    view->update(EditType(EditType::selection, ChunkTag::FACE, nullptr), nullptr);
+    ASSERT_EQ(view->pages().size(), 1u);
+    emit view->pages()[0].page->editing(true);
+    auto* const field = dynamic_cast<NumParamWidget*>(view->pages()[0].page->editors().at(0));
+    ASSERT_NE(field, nullptr);
+    field->set(2.0f);
+    field->changed();
+    EXPECT_EQ(doc.editDepth(), 1);
+
+    view.reset();
+    EXPECT_EQ(doc.editDepth(), 0);
+    EXPECT_TRUE(doc.isModified());
+    EXPECT_EQ(doc.undoStack().groupCount(), 1);
+    EXPECT_EQ(facesOf(node)[0]->getNumberAttr(weight), 2.0f);
 }
 
 TEST(AttribView, PageSetsFollowSelectionKind)

@@ -12,6 +12,7 @@
 #include "scene/chunks/GarbChunk.h"
 #include "scene/chunks/MatChunk.h"
 #include "scene/chunks/NodeChunk.h"
+#include "scene/chunks/ToolChunk.h"
 #include "scene/model/RootChunk.h"
 
 #include <QApplication>
@@ -169,6 +170,23 @@ TEST_F(LayersViewTest, ListsDeclaredLayersAndTheSelectedFacesShaders)
     scene.view->rebuildItems();
     EXPECT_EQ(scene.layer(0)->text(1), "position");
     EXPECT_EQ(scene.layer(0)->text(2), "uv");
+}
+
+// A stored hidden layer with an absurd index gets no items up to it; one
+// the scene has stays hidden.
+TEST_F(LayersViewTest, StoredHiddenLayersGetItemsOnlyWhenTheyExist)
+{
+    Scene scene({"detail"}, {});
+    ToolChunk* const hidden = scene.doc.settingsChunk("LayerHidden", true);
+    ASSERT_NE(hidden, nullptr);
+    hidden->setVariable("41.1", "");
+    hidden->setVariable("41.2147483647", "");
+    scene.doc.restoreState();
+    scene.view->rebuildItems();
+    ASSERT_NE(scene.layer(1), nullptr);
+    EXPECT_TRUE(scene.layer(1)->isDisabled());
+    EXPECT_EQ(scene.layer(2), nullptr);
+    EXPECT_EQ(scene.doc.layers().hidden.size(), 1u);
 }
 
 TEST_F(LayersViewTest, DoubleClickHidesALayerAndOneUndoShowsIt)

@@ -228,6 +228,23 @@ TEST_F(ParamWidgets, LiveColourDialogReportsMovesAndRestoresOnCancel) {
     EXPECT_FALSE(editing[1][0].toBool());
 }
 
+// The swatch's owner may delete it while its dialog runs: the gesture it
+// opened is closed on the way out.
+TEST_F(ParamWidgets, ColourWidgetDeletedUnderItsDialogClosesTheGesture) {
+    ColorLumParameter parameter("tint", 0.0f, 1.0f, tokEmpty, "");
+    auto* button = new ColorParamWidget(page(), &parameter, nullptr, false, false);
+    int open = 0;
+    QObject::connect(button, &ColorParamWidget::editing, page(), [&open](bool on) { open += on ? 1 : -1; });
+    bool shown = false;
+    whenModalShows([&](QWidget*) {
+        shown = true;
+        delete button;
+    });
+    button->clicked();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(open, 0);
+}
+
 TEST_F(ParamWidgets, FinalOnlyColourDialogReportsOnlyAnAcceptedColour) {
     ColorLumParameter parameter("tint", 0.0f, 1.0f, tokEmpty, "");
     auto* button = new ColorParamWidget(page(), &parameter, nullptr, false, true);
