@@ -41,6 +41,7 @@
 #include "scene/model/ChunkTag.h"
 #include "scene/model/RootChunk.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -258,10 +259,18 @@ TEST_F(AppConnections, AttributesPaneMadeAfterTheSelectionShowsPluginRowsAndEdit
         auto* const nestedField = dynamic_cast<StringParamWidget*>(editorNamed(late, "filename"));
         ASSERT_NE(nestedField, nullptr);
         EXPECT_EQ(nestedField->parameter(), &fileFilenameParameter());
-        EXPECT_EQ(fileFilenameParameter().knownValues.at("tree"), "trees/oak.lum");
+        const auto* const combo = nestedField->findChild<QComboBox*>();
+        ASSERT_NE(combo, nullptr);
+        EXPECT_GE(combo->findText(QStringLiteral("tree")), 0);
         EXPECT_EQ(nestedField->baseFilename(), root->filename());
-        EXPECT_EQ(FilenameEdit::expressFilename(pathIn("scenes/trees/pine.lum"), nestedField->baseFilename()),
-                  "trees/pine.lum");
+        QString browsedFrom;
+        WidgetServices::setFileDialog([&](bool, QWidget*, const QString&, const QString& initial, const QString&) {
+            browsedFrom = initial;
+            return QString::fromStdString(pathIn("scenes/trees/pine.lum"));
+        });
+        nestedField->browse();
+        EXPECT_EQ(browsedFrom.toStdString(), pathIn("scenes/trees/oak.lum"));
+        EXPECT_EQ(node->files().first()->filename(), "trees/pine.lum");
         EXPECT_EQ(FilenameEdit::expressFilename("/usr/share/pine.lum", nestedField->baseFilename()),
                   "/usr/share/pine.lum");
 

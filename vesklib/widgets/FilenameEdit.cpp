@@ -112,7 +112,7 @@ void FilenameEdit::browse() {
         return;
     const std::string current = text().toStdString();
     const QString start =
-        current.empty() ? QString() : QString::fromStdString(fullPath(resolvePath(current, m_baseFilename)));
+        current.empty() ? QString() : QString::fromStdString(resolvePath(current, m_baseFilename));
     QString chosen;
     if (m_extensions.empty()) {
         chosen = WidgetServices::imageFileDialog(this, m_caption, start);

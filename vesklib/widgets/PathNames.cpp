@@ -67,7 +67,8 @@ std::string resolvePath(const std::string& path, const std::string& base) {
     if (!name.empty() && name[0] == '/')
         return fullPath(name);
     const std::string folder = folderOf(base);
-    return fullPath(folder.empty() ? name : folder + "/" + name);
+    // The folder already ends in its separator.
+    return fullPath(folder.empty() ? name : folder + name);
 }
 
 std::string relativePath(const std::string& path, const std::string& base) {
