@@ -3,6 +3,7 @@
 #include "scene/model/AttribTable.h"
 #include "scene/base/StringToken.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,9 @@ public:
     void collectTokens(std::vector<StringToken>& stringKeys, std::vector<StringToken>& numberKeys) const override;
     std::string describe() const override;
     virtual StringToken valueOf(const Chunk* chunk) const;
+
+    // Key -> value: the field offers the keys and stores the chosen value.
+    std::map<std::string, std::string> knownValues;
 };
 
 class FilenameLumParameter : public StringLumParameter {

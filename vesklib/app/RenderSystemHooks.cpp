@@ -11,6 +11,7 @@
 #include "veskrender/CapabilitiesPage.h"
 #include "veskrender/RenderSystem.h"
 #include "veskrender/render/Renderer.h"
+#include "veskrender/shader/LoadShader.h"
 #include "veskrender/texture/VeskTexChunk.h"
 
 #include <QWidget>
@@ -79,5 +80,7 @@ void installRenderSystemHooks()
     hooks.init = initOnWindow;
     hooks.shutdown = shutdownRenderSystem;
     hooks.viewParameters = rendererViewParameters;
+    hooks.convertTextures = convertTextures;
+    hooks.reloadChangedShaders = reloadChangedShaders;
     setRendererHooks(std::move(hooks));
 }

@@ -8,8 +8,9 @@ class Malvor;
 // trapper's lock and VeskApp::sceneRendered as the scene callback; the
 // renderer's texture conversion runs the loaded texture-conversion
 // plug-ins; the about box gets the "d3d" page; the view commands come from
-// the view parameters of the registered renderers; shutdown shuts the
-// system down. Call it before VeskApp::run.
+// the view parameters of the registered renderers; the scene document
+// converts changed textures and re-reads changed shaders through the
+// renderer; shutdown shuts the system down. Call it before VeskApp::run.
 void installRenderSystemHooks();
 
 // For a program that starts the render system itself: the renderer's

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+class Chunk;
 class LumParameter;
 class QWidget;
 
@@ -19,6 +20,11 @@ struct RendererHooks {
     std::function<void()> shutdown;
     // The view parameters of every registered renderer, in registration order.
     std::function<std::vector<ViewParameterList>()> viewParameters;
+    // Converts the stale textures of a scene root again, with checkDisk also
+    // those whose files changed on disk; true when any was converted.
+    std::function<bool(Chunk* root, bool checkDisk)> convertTextures;
+    // Reads the changed ".shader" files again; true when any was.
+    std::function<bool()> reloadChangedShaders;
 };
 
 void setRendererHooks(RendererHooks hooks);

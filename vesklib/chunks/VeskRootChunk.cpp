@@ -1,5 +1,6 @@
 #include "vesklib/chunks/VeskRootChunk.h"
 
+#include "vesklib/app/RendererHooks.h"
 #include "vesklib/chunks/ChunkWalks.h"
 #include "vesklib/docs/FileNames.h"
 
@@ -29,6 +30,13 @@ void statFile(const std::string& name, long long& size, long long& time)
     time = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
 }
 
+// The renderer's conversion of stale textures; nothing without a renderer.
+bool convertStaleTextures(Chunk* root, bool checkDisk)
+{
+    const auto& convert = rendererHooks().convertTextures;
+    return root && convert && convert(root, checkDisk);
+}
+
 } // namespace
 
 RefCount<RootChunk> readSceneFile(const std::string& name)
@@ -53,6 +61,7 @@ void readNested(const std::string& key, NestedFile& entry)
     entry.root = readSceneFile(key);
     if (entry.root) {
         cleanChunkMarks(entry.root.get());
+        convertStaleTextures(entry.root.get(), false);
         return;
     }
     Core::debugPrintf("Error loading %s\n", key.c_str());
@@ -90,7 +99,7 @@ RootChunk* VeskRootChunk::nestedFile(const std::string& name)
 
 bool VeskRootChunk::reloadChanged(bool checkDisk)
 {
-    bool changed = false;
+    bool changed = convertStaleTextures(this, checkDisk);
     bool reloaded = false;
     for (auto it = m_nestedFiles.begin(); it != m_nestedFiles.end();) {
         NestedFile& entry = it->second;
@@ -99,6 +108,7 @@ bool VeskRootChunk::reloadChanged(bool checkDisk)
             it = m_nestedFiles.erase(it);
             continue;
         }
+        changed = convertStaleTextures(entry.root.get(), checkDisk) || changed;
         if (checkDisk) {
             long long size = 0;
             long long time = 0;

@@ -3,6 +3,7 @@
 #include "vesklib/commands/Command.h"
 #include "vesklib/commands/CommandHelp.h"
 #include "vesklib/commands/TesselationCommand.h"
+#include "vesklib/docs/RecentFileCommand.h"
 #include "vesklib/output/AboutCommand.h"
 
 #include <utility>
@@ -43,7 +44,6 @@ Command s_open(G ":File/" G ":2;Open...", nullptr, nullptr, nullptr);
 Command s_close(G ":File/" G ":3;Close", nullptr, nullptr, nullptr);
 Command s_save(G ":File/" G ":4;Save", nullptr, nullptr, nullptr, QKeySequence(Qt::CTRL | Qt::Key_S));
 Command s_saveAs(G ":File/" G ":5;Save As...", nullptr, nullptr, nullptr);
-Command s_noRecentFiles("File/" H ":Recent Files/(no recent files)", nullptr, nullptr, nullptr);
 AboutCommand s_about;
 Command s_maximize(nullptr, nullptr, nullptr, nullptr, QKeySequence(Qt::CTRL | Qt::Key_Space), "Maximize");
 Command s_resetPaneLayout(nullptr, nullptr, nullptr, "windowpane:Pane/z;Reset Pane Layout");
@@ -81,7 +81,7 @@ Command* open() { return &s_open; }
 Command* close() { return &s_close; }
 Command* save() { return &s_save; }
 Command* saveAs() { return &s_saveAs; }
-Command* noRecentFiles() { return &s_noRecentFiles; }
+Command* noRecentFiles() { return noRecentFilesCommand(); }
 AboutCommand* about() { return &s_about; }
 Command* maximize() { return &s_maximize; }
 Command* resetPaneLayout() { return &s_resetPaneLayout; }

@@ -26,7 +26,9 @@ Command* open();
 Command* close();
 Command* save(); // Ctrl+S
 Command* saveAs();
-Command* noRecentFiles(); // the placeholder of the Recent Files submenu
+// The placeholder of the Recent Files submenu; defined with the eight
+// entries, so every program that has the framework commands has them.
+Command* noRecentFiles();
 AboutCommand* about();
 Command* maximize(); // Ctrl+Space, name "Maximize"
 Command* resetPaneLayout();

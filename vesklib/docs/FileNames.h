@@ -1,5 +1,9 @@
 #pragma once
 
+// File-name helpers of the documents; the path functions come from
+// PathNames.h, which the editor widgets share.
+#include "vesklib/widgets/PathNames.h"
+
 #include <QString>
 
 #include <string>
@@ -7,31 +11,13 @@
 
 class QWidget;
 
-// File-name helpers shared by the documents and editors. Separators are '/'
-// and '\\'; a name holding '|' is a resource name ("group|path").
-
-// Absolute and normalised (a resource name becomes its real file's path).
-std::string fullPath(const std::string& path);
-// Text after the last separator.
-std::string fileTitle(const std::string& path);
-// Everything up to and including the last separator; empty without one.
-std::string folderOf(const std::string& path);
-std::string fileNameOf(const std::string& path);
-// Text after the last dot of the file name, without the dot; empty without one.
-std::string extensionOf(const std::string& path);
-// The path ending in exactly one '/'.
-std::string addSeparator(const std::string& path);
-// The path as seen from the folder of the file base.
-std::string resolvePath(const std::string& path, const std::string& base);
-// The path expressed from the folder of the file base, with "../" steps.
-// Folder names compare case-sensitively.
-std::string relativePath(const std::string& path, const std::string& base);
 // The folder and, depth first, every folder below it, as resource names.
 std::vector<std::string> collectSubfolders(const std::string& folder);
 
 // "Supported files (*.a *.b);;A files (*.a);;B files (*.b);;All files (*)".
 QString makeFileFilter(const char* const* extensions);
-// The chosen path, or "" when cancelled.
+// The chosen path, or "" when cancelled. A save dialog adds the filter's
+// first extension to a chosen name without one.
 std::string fileDialog(bool open, QWidget* parent, const QString& caption, const std::string& initialName,
                        const QString& filter);
 std::string imageFileDialog(QWidget* parent, const QString& caption, const std::string& initialName);

@@ -3,6 +3,7 @@
 #include "vesklib/app/AppInfo.h"
 #include "vesklib/app/InterpreterFactory.h"
 #include "vesklib/app/MainWidget.h"
+#include "vesklib/app/RendererHooks.h"
 #include "vesklib/chunks/ChunkWalks.h"
 #include "vesklib/chunks/VeskFileChunk.h"
 #include "vesklib/chunks/VeskRootChunk.h"
@@ -24,6 +25,7 @@
 #include "scene/base/SceneEnvironment.h"
 #include "scene/base/StringToken.h"
 #include "scene/base/TokenSet.h"
+#include "scene/base/TokenSetWalk.h"
 #include "scene/chunks/TexChunk.h"
 #include "scene/chunks/ToolChunk.h"
 #include "scene/lum/LumFile.h"
@@ -70,9 +72,10 @@ std::vector<VeskToolType*>& lumToolTypes()
 
 QString documentPage()
 {
-    return QStringLiteral("LUM chunks: %1<br>Attribute tokens: %2<br>String tokens: %3")
+    return QStringLiteral("LUM chunks: %1<br>Attribute tokens: %2<br>Material tokens: %3<br>String tokens: %4")
         .arg(Chunk::liveCount())
         .arg(TokenSetRef::liveSets())
+        .arg(liveFaceLayouts())
         .arg(StringToken::count());
 }
 
@@ -248,6 +251,11 @@ void LumDoc::update(const EditType& edit, void* sender)
 
 void LumDoc::backgroundTick(int)
 {
+    const auto& reloadShaders = rendererHooks().reloadChangedShaders;
+    if (reloadShaders && reloadShaders()) {
+        beginEdit(EditType(EditType::fullReload, 0, nullptr));
+        endEdit(nullptr);
+    }
     if (!activeCheck()()) {
         m_recheckFiles = true;
         return;

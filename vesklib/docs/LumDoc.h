@@ -2,6 +2,7 @@
 
 #include "vesklib/docs/VeskDoc.h"
 #include "vesklib/layers/LayerState.h"
+#include "vesklib/widgets/Color3.h"
 
 #include "scene/base/RefCount.h"
 
@@ -15,13 +16,6 @@ class RootChunk;
 class TexChunk;
 class ToolChunk;
 class VeskTool;
-
-// A colour as three floats.
-struct cColor3 {
-    float r = 0;
-    float g = 0;
-    float b = 0;
-};
 
 // The framework's scene document: one chunk tree read from a LUM or legacy
 // OVM file and written as LUM with rotating backups. View and tool settings

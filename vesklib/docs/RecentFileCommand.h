@@ -24,5 +24,16 @@ protected:
     void emitCommand() override;
 };
 
-// The eight entries, made on first use.
+// The placeholder of the Recent Files submenu: always disabled, shown only
+// while every recent entry is empty.
+class NoRecentFilesCommand : public Command {
+    Q_OBJECT
+public:
+    NoRecentFilesCommand();
+
+    void updateMenuItem(QMenu* menu, QAction* item, const CommandState& state) override;
+};
+
+// The eight entries: global objects, so they exist before any menu is built.
 const std::array<RecentFileCommand*, RecentFileCommand::count>& recentFileCommands();
+NoRecentFilesCommand* noRecentFilesCommand();

@@ -1,84 +1,77 @@
 #include "vesklib/plugins/PluginParamDialog.h"
 
-#include "scene/lum/LumParameter.h"
+#include "vesklib/views/ParamEdit.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDoubleSpinBox>
-#include <QFormLayout>
+#include "scene/lum/LumParameter.h"
+#include "scene/model/AttrChunk.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QVBoxLayout>
 
-#include <cmath>
+namespace {
+
+// A run starts with a parameter and takes every following one whose name
+// begins with the run's first name; each run is one row.
+void addRuns(ParamEdit* page, const std::vector<std::unique_ptr<LumParameter>>& parameters, const Chunk* object)
+{
+    for (size_t first = 0; first < parameters.size();) {
+        const std::string lead = parameters[first]->name.text();
+        std::vector<ParamEdit::Pair> row{{parameters[first].get(), object}};
+        size_t next = first + 1;
+        while (next < parameters.size() && parameters[next]->name.text().starts_with(lead))
+            row.emplace_back(parameters[next++].get(), object);
+        page->addRow(row, false);
+        first = next;
+    }
+}
+
+} // namespace
 
 PluginParamDialog::PluginParamDialog(const QString& caption,
                                      const std::vector<std::unique_ptr<LumParameter>>& parameters,
                                      const std::map<int32_t, std::string>& strings,
                                      const std::map<int32_t, float>& numbers, bool edit)
-    : OKDialog(nullptr, caption, OKDialog::WithCancel)
+    : OKDialog(nullptr, caption, OKDialog::WithCancel), m_values(new AttrChunk)
 {
-    auto* const form = new QFormLayout;
-    for (const std::unique_ptr<LumParameter>& parameter : parameters) {
-        const int32_t token = parameter->name.id();
-        const QString label = QString::fromStdString(displayName(*parameter));
-        const auto rememberedString = strings.find(token);
-        const std::string text = rememberedString == strings.end() ? std::string() : rememberedString->second;
-        if (dynamic_cast<const BoolLumParameter*>(parameter.get())) {
-            auto* const box = new QCheckBox;
-            box->setObjectName(QString::fromStdString(parameter->name.text()));
-            box->setChecked(!text.empty());
-            form->addRow(label, box);
-            m_readers.push_back([this, box, token] { m_strings[token] = box->isChecked() ? "true" : ""; });
-        } else if (const auto* const number = dynamic_cast<const NumLumParameter*>(parameter.get())) {
-            auto* const spin = new QDoubleSpinBox;
-            spin->setObjectName(QString::fromStdString(parameter->name.text()));
-            spin->setDecimals(std::max(0, number->digits));
-            spin->setRange(number->min, number->max);
-            const auto remembered = numbers.find(token);
-            spin->setValue(remembered == numbers.end() ? number->min : remembered->second);
-            form->addRow(label, spin);
-            m_readers.push_back([this, spin, token] { m_numbers[token] = static_cast<float>(spin->value()); });
-        } else if (const auto* const choice = dynamic_cast<const EnumLumParameter*>(parameter.get())) {
-            auto* const combo = new QComboBox;
-            combo->setObjectName(QString::fromStdString(parameter->name.text()));
-            for (const StringToken option : choice->choices)
-                combo->addItem(QString::fromStdString(option.text()));
-            if (!text.empty())
-                combo->setCurrentText(QString::fromStdString(text));
-            form->addRow(label, combo);
-            m_readers.push_back([this, combo, token] { m_strings[token] = combo->currentText().toStdString(); });
-        } else {
-            auto* const line = new QLineEdit(QString::fromStdString(text));
-            line->setObjectName(QString::fromStdString(parameter->name.text()));
-            form->addRow(label, line);
-            m_readers.push_back([this, line, token] { m_strings[token] = line->text().toStdString(); });
-        }
-    }
+    for (const auto& [token, text] : strings)
+        m_values->setStringAttr(StringToken::fromId(token), StringToken(text), false);
+    for (const auto& [token, number] : numbers)
+        m_values->setNumberAttr(StringToken::fromId(token), number, false);
+
+    m_page = new ParamEdit(this, false, std::string());
+    addRuns(m_page, parameters, m_values.get());
+    m_page->load(nullptr, false);
 
     auto* const row = new QHBoxLayout;
     row->addStretch();
     if (edit) {
         auto* const column = new QVBoxLayout;
-        column->addWidget(new QLabel(QStringLiteral("Warning: this operation cannot be undone.\nBetter save your work first!")));
+        column->addWidget(
+            new QLabel(QStringLiteral("Warning: this operation cannot be undone.\nBetter save your work first!")));
         if (!parameters.empty()) {
             column->addSpacing(24);
-            column->addLayout(form);
+            column->addWidget(m_page);
         } else {
-            delete form;
+            m_page->hide();
         }
         row->addLayout(column);
     } else {
-        row->addLayout(form);
+        row->addWidget(m_page);
     }
     row->addStretch();
     addLayout(row);
-    connect(this, &QDialog::accepted, this, &PluginParamDialog::collect);
 }
 
-void PluginParamDialog::collect()
+PluginParamDialog::~PluginParamDialog() = default;
+
+ParamValues PluginParamDialog::values() const
 {
-    for (const std::function<void()>& read : m_readers)
-        read();
+    ParamValues all;
+    for (const ParamWidget* const editor : m_page->editors()) {
+        const ParamValues values = editor->values();
+        all.strings.insert(all.strings.end(), values.strings.begin(), values.strings.end());
+        all.numbers.insert(all.numbers.end(), values.numbers.begin(), values.numbers.end());
+    }
+    return all;
 }

@@ -1,9 +1,9 @@
 #include "vesklib/plugins/PluginRegistry.h"
-#include "vesklib/views/AttribRegistry.h"
 
 #include "vesklib/plugins/ScrivanceAttributesPlugin.h"
 #include "vesklib/plugins/ScrivanceTexconvertPlugin.h"
 #include "vesklib/plugins/UIScrivance.h"
+#include "vesklib/views/TypedFilenameParameter.h"
 
 #include "malvor/Malvor.h"
 #include "malvor/StatementList.h"
@@ -16,8 +16,9 @@ PluginRegistry& pluginRegistry()
     return registry;
 }
 
-void registerInstanceFile(const std::string& name, const std::string& file, bool noDefaults)
+void registerInstanceFile(const std::string& key, const std::string& name, bool noDefaults)
 {
-    pluginRegistry().instanceFiles.push_back({name, file, noDefaults});
-    registerAttribInstanceFile(name, file, noDefaults);
+    fileFilenameParameter().knownValues[key] = name;
+    if (noDefaults)
+        pluginRegistry().noDefaultInstanceFiles.insert(name);
 }

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,28 +19,26 @@ struct TexconvertEntry {
     StatementList* program = nullptr;
 };
 
-// An instance-file entry of an attributes plug-in, for the attributes pane.
-struct InstanceFile {
-    std::string name;
-    std::string file;
-    bool noDefaults = false;
-};
-
 // The script plug-ins of the process, in load order, and the tables the
-// attributes pane and the texture conversion read. Destroyed at exit.
+// attributes pane and the texture conversion read (the one place the pane
+// finds plug-in rows). Destroyed at exit.
 struct PluginRegistry {
     std::vector<std::unique_ptr<UIScrivance>> menuPlugins;
     std::vector<std::unique_ptr<ScrivanceAttributesPlugin>> attributesPlugins;
     std::vector<std::unique_ptr<ScrivanceTexconvertPlugin>> texconvertPluginList;
     // Keyed by the name token's id; the first plug-in of a name keeps it.
     std::map<int32_t, TexconvertEntry> texconvertPlugins;
+    // Rows by chunk tag (or the pseudo tag "mesh") and by instance file name.
     // Not owned; a null entry stands for a name without parameter.
     std::map<int32_t, std::vector<LumParameter*>> typeParameters;
     std::map<std::string, std::vector<LumParameter*>> instanceParameters;
-    std::vector<InstanceFile> instanceFiles;
+    // Instance files whose pages leave out the renderer and plug-in rows.
+    std::set<std::string> noDefaultInstanceFiles;
 
     ~PluginRegistry();
 };
 
 PluginRegistry& pluginRegistry();
-void registerInstanceFile(const std::string& name, const std::string& file, bool noDefaults);
+// The nested-file name field offers key and stores name (an earlier entry of
+// the key is replaced); with noDefaults, name joins the files without defaults.
+void registerInstanceFile(const std::string& key, const std::string& name, bool noDefaults);

@@ -12,11 +12,17 @@ ScrivanceTexconvertPlugin::ScrivanceTexconvertPlugin(std::string name, std::uniq
     : ScrivancePlugin(std::move(name), std::move(interpreter), std::move(program), std::move(defines))
 {
     readParams("params", this->interpreter()->variables);
-    pluginRegistry().texconvertPlugins.try_emplace(StringToken(pluginName()).id(),
-                                                   TexconvertEntry{this->interpreter(), this->program()});
-    std::vector<LumParameter*> rows;
-    for (const auto& parameter : parameters())
-        rows.push_back(parameter.get());
-    registerTextureType(pluginName(), rows);
+    const bool first = pluginRegistry()
+                           .texconvertPlugins
+                           .try_emplace(StringToken(pluginName()).id(),
+                                        TexconvertEntry{this->interpreter(), this->program()})
+                           .second;
+    // The texture page shows the rows of the plug-in the conversion runs.
+    if (first) {
+        std::vector<LumParameter*> rows;
+        for (const auto& parameter : parameters())
+            rows.push_back(parameter.get());
+        registerTextureType(pluginName(), rows);
+    }
     resetVariables();
 }

@@ -51,13 +51,14 @@ bool UIScrivance::askParameters(bool edit)
     if (dialog.exec() != QDialog::Accepted)
         return false;
     VariableMap& variables = interpreter()->variables;
-    for (const auto& [token, text] : dialog.strings()) {
-        m_rememberedStrings[token] = text;
-        variables.setString(StringToken(StringToken::textOf(token)), text);
+    const ParamValues values = dialog.values();
+    for (const auto& [name, text] : values.strings) {
+        m_rememberedStrings[name.id()] = text;
+        variables.setString(name, text);
     }
-    for (const auto& [token, number] : dialog.numbers()) {
-        m_rememberedNumbers[token] = number;
-        variables.setFloat(StringToken(StringToken::textOf(token)), number);
+    for (const auto& [name, number] : values.numbers) {
+        m_rememberedNumbers[name.id()] = number;
+        variables.setFloat(name, number);
     }
     return true;
 }

@@ -2,6 +2,7 @@
 // chunks, relocation on Save As, nested files and the file history.
 #include "DocTestSupport.h"
 
+#include "vesklib/app/RendererHooks.h"
 #include "vesklib/chunks/VeskFileChunk.h"
 #include "vesklib/chunks/VeskRootChunk.h"
 #include "vesklib/commands/FrameworkCommands.h"
@@ -55,6 +56,7 @@ protected:
     {
         setApplicationActiveCheck(nullptr);
         setSceneClock(nullptr);
+        setRendererHooks({});
     }
 
     std::string path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
@@ -353,6 +355,41 @@ TEST_F(LumDocTest, ChangedNestedFileReloadsAfterReactivation)
     document.root()->removeKid(files[1]);
     document.reloadChangedFiles();
     EXPECT_EQ(capture.count("Unloading FileChunk " + nested), 1);
+}
+
+TEST_F(LumDocTest, BackgroundTicksReachTheRendererForTexturesAndShaders)
+{
+    makeScene("nested.lum", "nested");
+    const std::string file = makeScene("scene.lum", "scene", {"nested.lum"});
+    std::vector<std::pair<Chunk*, bool>> conversions;
+    int shaderChecks = 0;
+    RendererHooks hooks;
+    hooks.convertTextures = [&](Chunk* root, bool checkDisk) {
+        conversions.emplace_back(root, checkDisk);
+        return false;
+    };
+    hooks.reloadChangedShaders = [&] { return ++shaderChecks == 2; };
+    setRendererHooks(hooks);
+
+    LumDoc document;
+    ASSERT_TRUE(document.read(file));
+    RootChunk* const nested = filesOf(document.root())[0]->root();
+    ASSERT_NE(nested, nullptr);
+    // A nested document's textures are converted when it is read.
+    ASSERT_EQ(conversions.size(), 1u);
+    EXPECT_EQ(conversions[0], std::make_pair(static_cast<Chunk*>(nested), false));
+
+    bool active = false;
+    setApplicationActiveCheck([&active] { return active; });
+    document.backgroundTick(0);
+    EXPECT_EQ(conversions.size(), 1u) << "nothing is converted in the background";
+    active = true;
+    document.backgroundTick(1);
+    // After reactivation the scene's and the nested document's textures are checked on disk.
+    const std::vector<std::pair<Chunk*, bool>> expected{
+        {nested, false}, {document.root(), true}, {nested, true}};
+    EXPECT_EQ(conversions, expected);
+    EXPECT_EQ(shaderChecks, 2) << "every tick asks for changed shaders";
 }
 
 TEST_F(LumDocTest, ReadingClearsHiddenAndSelectionMarks)

@@ -14,6 +14,10 @@
 #include "vesklib/plugins/ScrivanceAttributesPlugin.h"
 #include "vesklib/plugins/ScrivanceTexconvertPlugin.h"
 #include "vesklib/plugins/UIScrivance.h"
+#include "vesklib/views/ParamEdit.h"
+#include "vesklib/views/TypedFilenameParameter.h"
+#include "vesklib/widgets/BoolParamWidget.h"
+#include "vesklib/widgets/NumParamWidget.h"
 
 #include "ossarium/oss_factory.h"
 #include "ossarium/win/oss_winfile.h"
@@ -26,8 +30,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
-#include <QDoubleSpinBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -57,6 +59,16 @@ UIScrivance* menuPlugin(const std::string& name)
     for (const auto& plugin : pluginRegistry().menuPlugins)
         if (plugin->pluginName() == name)
             return plugin.get();
+    return nullptr;
+}
+
+// The dialog's editor of the named parameter.
+template <class Editor>
+Editor* editorOf(PluginParamDialog* dialog, const char* name)
+{
+    for (ParamWidget* const editor : dialog->page()->editors())
+        if (editor->parameter()->name.text() == name)
+            return dynamic_cast<Editor*>(editor);
     return nullptr;
 }
 
@@ -179,8 +191,7 @@ TEST_F(PluginTest, EachKindRegistersWhereItBelongs)
     const std::vector<LumParameter*>& oak = registry.instanceParameters["trees/oak.lum"];
     ASSERT_EQ(oak.size(), 1u);
     EXPECT_EQ(oak[0]->name.text(), "age");
-    ASSERT_EQ(registry.instanceFiles.size(), 1u);
-    EXPECT_EQ(registry.instanceFiles[0].name, "tree");
+    EXPECT_EQ(fileFilenameParameter().knownValues.at("tree"), "trees/oak.lum");
 
     // A plug-in that does not compile is reported and skipped.
     EXPECT_EQ(brokenTitle, QStringLiteral("Scrivance Error"));
@@ -221,8 +232,8 @@ TEST_F(PluginTest, ParametersComeFromTheDialogAndAreRemembered)
     OutputLines output;
     runWithDialog(plugin, [](PluginParamDialog* dialog) {
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Scale"));
-        dialog->findChild<QCheckBox*>("loud")->setChecked(true);
-        dialog->findChild<QDoubleSpinBox*>("amount")->setValue(7);
+        editorOf<BoolParamWidget>(dialog, "loud")->setChecked(true);
+        editorOf<NumParamWidget>(dialog, "amount")->set(7.0f);
         dialog->accept();
     });
     const QString text = output.text();
@@ -232,8 +243,8 @@ TEST_F(PluginTest, ParametersComeFromTheDialogAndAreRemembered)
     // The next dialog shows the same values; cancelling runs nothing.
     output.spy.clear();
     runWithDialog(plugin, [](PluginParamDialog* dialog) {
-        EXPECT_TRUE(dialog->findChild<QCheckBox*>("loud")->isChecked());
-        EXPECT_EQ(dialog->findChild<QDoubleSpinBox*>("amount")->value(), 7.0);
+        EXPECT_TRUE(editorOf<BoolParamWidget>(dialog, "loud")->isChecked());
+        EXPECT_EQ(editorOf<NumParamWidget>(dialog, "amount")->value(), 7.0f);
         dialog->reject();
     });
     EXPECT_FALSE(output.text().contains(QStringLiteral("loud is")));

@@ -6,6 +6,7 @@
 #include "vesklib/docs/LumDoc.h"
 #include "vesklib/docs/UndoFilename.h"
 #include "vesklib/docs/VeskDoc.h"
+#include "vesklib/plugins/PluginRegistry.h"
 #include "vesklib/views/AttribRegistry.h"
 #include "vesklib/views/AttribSelection.h"
 #include "vesklib/views/ParamEdit.h"
@@ -173,7 +174,10 @@ void AttribView::update(const EditType& edit, void* /*sender*/)
     if (!(edit.flags & mask))
         return;
     const bool edgeMode = document() && document()->mode() == 2;
-    int32_t kind = m_selectionType;
+    // A scene document knows its selection kind even when this view was made
+    // after the selection edit.
+    const auto* const scene = dynamic_cast<const LumDoc*>(document());
+    int32_t kind = scene ? scene->selectionType() : m_selectionType;
     if (kind == ChunkTag::FACE && edgeMode)
         kind = ChunkTag::EDGE;
     bool refresh = showPage(kind) || edit.type == ChunkTag::NODE || edit.type == 0;
@@ -217,8 +221,10 @@ bool AttribView::showChunkPage(int32_t kind)
 
 bool AttribView::showNodePage()
 {
+    const PluginRegistry& plugins = pluginRegistry();
     std::string file = fileOfSelectedNodes(m_root);
-    if (!instanceParameters(file))
+    const auto instance = plugins.instanceParameters.find(file);
+    if (instance == plugins.instanceParameters.end())
         file.clear();
     const std::string mesh = allNodesHaveFaces(m_root) ? "mesh" : "";
     if (m_pages.size() == 2 && m_pages[0].kind == ChunkTag::NODE && m_pages[0].key == StringToken(mesh) &&
@@ -232,9 +238,9 @@ bool AttribView::showNodePage()
         addParamRows(nodePage, meshKind, nullptr, {}, 0);
     m_pages.push_back({nodePage, ChunkTag::NODE, StringToken(mesh), nullptr});
     ParamEdit* filePage = newPage(1);
-    const std::vector<LumParameter*>* instance = instanceParameters(file);
-    addParamRows(filePage, ChunkTag::FILE, nullptr, instance ? *instance : std::vector<LumParameter*>{},
-                 !file.empty() && instanceHasNoDefaults(file) ? 6 : 0);
+    addParamRows(filePage, ChunkTag::FILE, nullptr,
+                 file.empty() ? std::vector<LumParameter*>{} : instance->second,
+                 !file.empty() && plugins.noDefaultInstanceFiles.count(file) != 0 ? 6 : 0);
     m_pages.push_back({filePage, ChunkTag::FILE, StringToken(file), nullptr});
     return true;
 }
@@ -337,14 +343,21 @@ void AttribView::addParamRows(ParamEdit* page, int32_t kind, Chunk* object, cons
     std::map<int32_t, std::map<int32_t, LumParameter*>> rows;
     auto gather = [&](const std::vector<LumParameter*>& list) {
         for (LumParameter* parameter : list) {
+            // A plug-in name without a parameter leaves a null entry.
+            if (!parameter)
+                continue;
             const StringToken rowKey = parameter->group.id() != 0 ? parameter->group : parameter->name;
             rows[rowKey.id()][parameter->name.id()] = parameter;
         }
     };
     if (!(flags & 2))
-        gather(attribParameters(kind, AttribSource::renderer));
-    if (!(flags & 4))
-        gather(attribParameters(kind, AttribSource::plugin));
+        gather(attribParameters(kind));
+    if (!(flags & 4)) {
+        const auto& plugins = pluginRegistry().typeParameters;
+        const auto found = plugins.find(kind);
+        if (found != plugins.end())
+            gather(found->second);
+    }
     gather(extra);
     for (const auto& [rowKey, members] : rows) {
         std::vector<ParamEdit::Pair> pairs;
@@ -423,10 +436,15 @@ void AttribView::refreshPages()
 
 ParamEdit* AttribView::newPage(int stretch)
 {
-    auto* page = new ParamEdit(m_box, compactPages(), std::string());
+    auto* const scene = followsDocumentPath() ? dynamic_cast<LumDoc*>(document()) : nullptr;
+    const std::string base = scene && scene->root() ? scene->root()->filename() : std::string();
+    auto* page = new ParamEdit(m_box, compactPages(), base);
     m_boxLayout->addWidget(page, stretch);
     connect(page, &ParamEdit::change, this, &AttribView::attribChange);
     connect(page, &ParamEdit::editing, this, &AttribView::editLock);
+    // Relative file names follow the scene when it is saved elsewhere.
+    if (scene)
+        connect(scene, &LumDoc::lumFilename, page, &ParamEdit::setBaseFilename);
     return page;
 }
 

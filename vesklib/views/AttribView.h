@@ -49,8 +49,8 @@ public:
     void restoreSettings(int index) override;
     void storeSettings(int index) override;
 
-    // The document's most recent selection kind; the view also follows edits
-    // that carry the selection flag and a chunk type.
+    // The kind of the last selection edit this view saw; the page kind of a
+    // scene document comes from LumDoc::selectionType instead.
     void setSelectionType(int32_t kind) { m_selectionType = kind; }
     int32_t selectionType() const { return m_selectionType; }
     RootChunk* root() const { return m_root; }
@@ -69,7 +69,7 @@ public:
     virtual std::pair<int, QString> loadPage(const PageEntry& entry);
     virtual ParamEdit* newPage(int stretch);
     virtual bool compactPages() const { return true; }
-    virtual bool followsDocumentPath() const { return false; }
+    virtual bool followsDocumentPath() const { return true; }
 
     // Loads the chunks a page without object covers; the count loaded.
     int loadSelection(const PageEntry& entry);

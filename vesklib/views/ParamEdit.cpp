@@ -105,6 +105,7 @@ QWidget* ParamEdit::makeWidget(const Pair& pair, bool finalOnly, QWidget** label
         widget = w;
         editor = w;
         connect(w, &StringParamWidget::changed, this, &ParamEdit::change);
+        connect(this, &ParamEdit::changedBaseFilename, w, &StringParamWidget::setBaseFilename);
     } else if (auto* text = dynamic_cast<StringLumParameter*>(parameter)) {
         auto* w = new StringParamWidget(this, text, object, {}, std::string(), false, m_compact);
         widget = w;

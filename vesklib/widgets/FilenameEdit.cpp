@@ -1,5 +1,6 @@
 #include "vesklib/widgets/FilenameEdit.h"
 
+#include "vesklib/widgets/PathNames.h"
 #include "vesklib/widgets/WidgetServices.h"
 
 #include "ossarium/oss_factory.h"
@@ -111,7 +112,7 @@ void FilenameEdit::browse() {
         return;
     const std::string current = text().toStdString();
     const QString start =
-        current.empty() ? QString() : QString::fromStdString(WidgetServices::resolvePath(current, m_baseFilename));
+        current.empty() ? QString() : QString::fromStdString(resolvePath(current, m_baseFilename));
     QString chosen;
     if (m_extensions.empty()) {
         chosen = WidgetServices::imageFileDialog(this, m_caption, start);
@@ -148,7 +149,7 @@ void FilenameEdit::dropEvent(QDropEvent* event) {
 }
 
 std::string FilenameEdit::expressFilename(const std::string& path, const std::string& base) {
-    const std::string full = WidgetServices::fullPath(path);
+    const std::string full = fullPath(path);
     std::string best;
     size_t bestInside = 0;
     bool found = false;
@@ -171,5 +172,5 @@ std::string FilenameEdit::expressFilename(const std::string& path, const std::st
             found = true;
         }
     }
-    return found ? best : WidgetServices::relativePath(path, base);
+    return found ? best : relativePath(path, base);
 }

@@ -8,7 +8,7 @@ StringParamWidget::StringParamWidget(QWidget* owner, StringLumParameter* paramet
                                      const std::vector<std::string>& extensions, const std::string& baseFilename,
                                      bool browsable, bool compact)
     : FilenameEdit(owner, QString::fromStdString(displayName(*parameter)), extensions, baseFilename,
-                   compact ? 0 : 384, KnownValues{}),
+                   compact ? 0 : 384, parameter->knownValues),
       ParamWidget(owner, object, parameter), m_browsable(browsable) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &FilenameEdit::lostFocus, this, &StringParamWidget::checkChanged);

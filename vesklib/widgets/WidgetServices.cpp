@@ -3,7 +3,6 @@
 #include "pixelgrove/image_file.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
@@ -14,19 +13,35 @@ namespace WidgetServices {
 
 namespace {
 
+// The run of letters and digits after the filter's first "*.".
+QString defaultSuffix(const QString& filter) {
+    const qsizetype start = filter.indexOf(QStringLiteral("*."));
+    if (start < 0)
+        return {};
+    qsizetype end = start + 2;
+    while (end < filter.size() && filter[end].isLetterOrNumber())
+        ++end;
+    return filter.mid(start + 2, end - start - 2);
+}
+
 QString platformFileDialog(bool open, QWidget* parent, const QString& title, const QString& initial,
                            const QString& filter) {
     if (open)
         return QFileDialog::getOpenFileName(parent, title, initial, filter);
-    return QFileDialog::getSaveFileName(parent, title, initial, filter);
+    // The dialog adds the suffix itself, so its overwrite question sees the final name.
+    QFileDialog dialog(parent, title, initial, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultSuffix(filter));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
 FileDialog& currentDialog() {
     static FileDialog dialog = platformFileDialog;
     return dialog;
 }
-
-bool isGroupName(const std::string& path) { return path.find('|') != std::string::npos; }
 
 }  // namespace
 
@@ -78,30 +93,6 @@ QStringList imageExtensions() {
     for (const ImageLoaderEntry* entry = imageLoaders; entry->extension; ++entry)
         extensions << QString::fromLatin1(entry->extension);
     return extensions;
-}
-
-std::string fullPath(const std::string& path) {
-    if (path.empty() || isGroupName(path))
-        return path;
-    const QString absolute = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
-    return QDir::cleanPath(absolute).toStdString();
-}
-
-std::string relativePath(const std::string& path, const std::string& base) {
-    const std::string full = fullPath(path);
-    if (base.empty() || isGroupName(full) || isGroupName(base))
-        return full;
-    const QDir folder = QFileInfo(QString::fromStdString(fullPath(base))).absoluteDir();
-    return folder.relativeFilePath(QString::fromStdString(full)).toStdString();
-}
-
-std::string resolvePath(const std::string& path, const std::string& base) {
-    if (path.empty() || isGroupName(path) || path.front() == '/' || base.empty())
-        return fullPath(path);
-    if (isGroupName(base))
-        return base.substr(0, base.find_last_of("/|") + 1) + path;
-    const QDir folder = QFileInfo(QString::fromStdString(fullPath(base))).absoluteDir();
-    return fullPath(folder.filePath(QString::fromStdString(path)).toStdString());
 }
 
 QString fileDialog(bool open, QWidget* parent, const QString& title, const QString& initial, const QString& filter) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The few application-framework services the editor widgets call: input and drop
-// checks, path forms and the file dialogs. The file dialogs go through a hook that
-// tests replace.
+// checks and the file dialogs (the path forms are in PathNames.h). The file
+// dialogs go through a hook that tests replace.
 
 #include <QString>
 #include <QStringList>
@@ -32,14 +32,8 @@ QString makeFileFilter(const QStringList& extensions);
 // The extensions the image library reads.
 QStringList imageExtensions();
 
-// Group names ("group|path") unchanged, plain paths absolute and cleaned.
-std::string fullPath(const std::string& path);
-// The path relative to the folder of the base file; the full path without a base.
-std::string relativePath(const std::string& path, const std::string& base);
-// The path taken relative to the base file's folder (group and rooted paths as they are).
-std::string resolvePath(const std::string& path, const std::string& base);
-
 // Shows an open (open true) or save dialog; the chosen name or an empty text.
+// The save dialog adds the filter's first extension to a name without one.
 using FileDialog = std::function<QString(bool open, QWidget* parent, const QString& title, const QString& initial,
                                          const QString& filter)>;
 QString fileDialog(bool open, QWidget* parent, const QString& title, const QString& initial, const QString& filter);

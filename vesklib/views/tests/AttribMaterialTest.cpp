@@ -220,6 +220,8 @@ TEST_F(AttribMaterialTest, LoadedSceneShowsTheSelectedMaterialsPages)
     selectScene(doc.root(), "detail");
     TestOwner owner;
     AttribView view(nullptr, &owner, &doc, doc.root());
+    // A scene document keeps the selection kind; the view takes its pages from it.
+    doc.update(EditType(EditType::selection, ChunkTag::MAT, nullptr), nullptr);
     view.update(EditType(EditType::selection, ChunkTag::MAT, nullptr), nullptr);
     ASSERT_EQ(view.pages().size(), 2u);
     EXPECT_EQ(view.pages()[0].key, StringToken("detail"));

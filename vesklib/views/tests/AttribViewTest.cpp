@@ -27,7 +27,7 @@ NumLumParameter& weightParameter()
     static NumLumParameter parameter(weight, 0.0f, 10.0f, 2, false, StringToken(), "Weight");
     static bool registered = false;
     if (!registered) {
-        registerAttribParameter(ChunkTag::FACE, &parameter, AttribSource::renderer);
+        registerAttribParameter(ChunkTag::FACE, &parameter);
         registered = true;
     }
     return parameter;

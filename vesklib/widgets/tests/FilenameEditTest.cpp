@@ -209,7 +209,8 @@ TEST_F(FilenameEditTest, ImageFieldsBrowseWithTheImageFilter) {
         return QString();
     });
     field.browse();
-    EXPECT_EQ(start, "graphics|scenes/maps/detail.tga");
+    // A name beside a resource file opens at the real file (one path implementation with the documents).
+    EXPECT_EQ(start.toStdString(), mounts().graphics + "scenes/maps/detail.tga");
     EXPECT_EQ(filter, "Supported files (*.bmp *.psd *.tga *.pxgv);;BMP files (*.bmp);;PSD files (*.psd);;"
                       "TGA files (*.tga);;PXGV files (*.pxgv);;All files (*)");
 }

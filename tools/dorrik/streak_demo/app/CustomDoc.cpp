@@ -63,10 +63,19 @@ QString demoDescription()
         "",
         "The texture preprocessing is not particularly well optimised, so please be patient!",
     };
-    QString text;
-    for (const char* line : lines)
-        text += QString::fromLatin1(line) + QLatin1Char('\n');
-    return text + QLatin1Char('\n');
+    // The box wraps its text, so each paragraph is one line of text and only
+    // the empty lines between paragraphs stay.
+    QStringList paragraphs{QString()};
+    for (const char* line : lines) {
+        QString& paragraph = paragraphs.back();
+        if (!*line)
+            paragraphs.append(QString());
+        else if (paragraph.isEmpty())
+            paragraph = QString::fromLatin1(line);
+        else
+            paragraph += QLatin1Char(' ') + QString::fromLatin1(line);
+    }
+    return paragraphs.join(QStringLiteral("\n\n"));
 }
 
 bool deviceHasShaderModel2()

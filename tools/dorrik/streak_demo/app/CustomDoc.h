@@ -13,7 +13,8 @@ public:
     void restoreState() override;
 };
 
-// The text of the information box shown for every new document.
+// The text of the information box shown for every new document: one line
+// of text per paragraph (the box wraps it), an empty line between paragraphs.
 QString demoDescription();
 // Shader model 2.0 in both stages of the device's capabilities.
 bool deviceHasShaderModel2();

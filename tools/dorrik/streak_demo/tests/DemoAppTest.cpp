@@ -4,22 +4,34 @@
 #include "TweakClient.h"
 
 #include "app/CustomDorrik.h"
+#include "render/DetailLookup.h"
 #include "render/DetailRender.h"
 #include "view/LumView.h"
 #include "view/MillisecondClock.h"
 
+#include "vesklib/commands/FrameworkCommands.h"
+#include "vesklib/docs/DocManager.h"
+#include "vesklib/docs/LumDoc.h"
+#include "vesklib/output/AboutCommand.h"
+#include "vesklib/views/AttribView.h"
+#include "vesklib/views/ParamEdit.h"
 #include "vesklib/window/MainWindow.h"
 
 #include "rserver/server.h"
 
 #include "scene/base/StringToken.h"
+#include "scene/base/TokenSetWalk.h"
+#include "scene/chunks/MatChunk.h"
 #include "scene/model/AttrChunk.h"
+#include "scene/model/ChunkTag.h"
+#include "scene/model/RootChunk.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -27,6 +39,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -61,10 +74,11 @@ std::string selfPath()
     return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
 }
 
-// Runs this test again in a child under xvfb-run; its exit status.
-int runUnderXvfb(const std::string& filter, const std::string& home)
+// Runs this test (or the copy of it at program) again in a child under
+// xvfb-run; its exit status.
+int runUnderXvfb(const std::string& filter, const std::string& home, std::string program = selfPath())
 {
-    const std::string self = selfPath();
+    const std::string self = program;
     const std::string filterArgument = "--gtest_filter=" + filter;
     std::vector<std::string> arguments = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", self, filterArgument};
     std::vector<char*> argv;
@@ -131,6 +145,17 @@ int differingPixels(const QImage& a, const QImage& b)
     return count;
 }
 
+template <class T>
+T* findInWindows()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const QList<T*> found = top->findChildren<T*>();
+        if (!found.isEmpty())
+            return found.front();
+    }
+    return nullptr;
+}
+
 TEST(StreakDemo, StartsOnItsSceneUnderXvfbAndDrawsTheFourModesDifferently)
 {
     if (!std::getenv(childFlag)) {
@@ -158,10 +183,23 @@ TEST(StreakDemo, StartsOnItsSceneUnderXvfbAndDrawsTheFourModesDifferently)
     std::vector<QImage> shots;
     bool sawView = false;
     std::string listing;
+    bool attributesShowDetailMaterial = false;
+    QString aboutText;
+    int materialTokens = 0;
     application.setStartedHook([&] {
         QTimer::singleShot(0, [&] {
             spin(1500);
             listing = listTweaks(RServer::listeningPort());
+            // The Attributes pane opens on the material the description names.
+            LumDoc* const document = currentLumDoc();
+            if (const AttribView* const attributes = findInWindows<AttribView>(); attributes && document) {
+                const auto& pages = attributes->pages();
+                attributesShowDetailMaterial = !pages.empty() && pages[0].kind == ChunkTag::MAT &&
+                                               pages[0].object == detailMaterial(document->root()) &&
+                                               pages[0].page->isVisible();
+            }
+            aboutText = FrameworkCommands::about()->html();
+            materialTokens = liveFaceLayouts();
             const QList<LumView*> views = QApplication::activeWindow()
                                               ? QApplication::activeWindow()->findChildren<LumView*>()
                                               : QList<LumView*>();
@@ -195,8 +233,20 @@ TEST(StreakDemo, StartsOnItsSceneUnderXvfbAndDrawsTheFourModesDifferently)
     ASSERT_FALSE(closer.captions.isEmpty());
     EXPECT_EQ(closer.captions.front(), QStringLiteral("Streak Fade (demo)"));
     ASSERT_FALSE(closer.texts.isEmpty());
-    EXPECT_TRUE(closer.texts.front().startsWith(
-        QStringLiteral("This program demonstrates a technique for applying motion blur to detail\n")));
+    // One wrapped paragraph per block of the description, blank lines between.
+    const QStringList paragraphs = closer.texts.front().split(QStringLiteral("\n\n"));
+    EXPECT_EQ(paragraphs.size(), 7);
+    for (const QString& paragraph : paragraphs)
+        EXPECT_FALSE(paragraph.isEmpty() || paragraph.contains(QLatin1Char('\n'))) << paragraph.toStdString();
+    EXPECT_TRUE(paragraphs.front().startsWith(
+        QStringLiteral("This program demonstrates a technique for applying motion blur to detail textures, to reduce")));
+    EXPECT_EQ(paragraphs.back(),
+              QStringLiteral("The texture preprocessing is not particularly well optimised, so please be patient!"));
+    EXPECT_TRUE(attributesShowDetailMaterial);
+    const QRegularExpressionMatch tokens = QRegularExpression(QStringLiteral("Material tokens: (\\d+)")).match(aboutText);
+    ASSERT_TRUE(tokens.hasMatch()) << aboutText.toStdString();
+    EXPECT_GT(tokens.captured(1).toInt(), 0);
+    EXPECT_EQ(tokens.captured(1).toInt(), materialTokens);
     EXPECT_EQ(listing, "T''\n"
                        "E'fade_amount'NF0 1132462080 1127153664\n"
                        "E'lerp_amount'NF0 1120403456 1106247680\n"
@@ -211,6 +261,140 @@ TEST(StreakDemo, StartsOnItsSceneUnderXvfbAndDrawsTheFourModesDifferently)
     for (size_t a = 0; a < shots.size(); ++a)
         for (size_t b = a + 1; b < shots.size(); ++b)
             EXPECT_GT(differingPixels(shots[a], shots[b]), 100) << "modes " << a << " and " << b;
+}
+
+// The mean of one channel (0 red, 1 green, 2 blue) over the frame.
+double meanChannel(const QImage& image, int channel)
+{
+    if (image.isNull())
+        return -1.0;
+    double sum = 0.0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            sum += channel == 0 ? qRed(pixel) : channel == 1 ? qGreen(pixel) : qBlue(pixel);
+        }
+    return sum / (image.width() * image.height());
+}
+
+// Runs a program (argument vector) and waits; true when it exited with 0.
+bool runProgram(std::vector<std::string> arguments)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The program runs from a folder of its own, with copies of its textures and
+// shaders, so the test can change them on disk under the running program.
+TEST(StreakDemoReload, ChangedTextureAndShaderShowAfterReactivation)
+{
+    namespace fs = std::filesystem;
+    if (!std::getenv(childFlag)) {
+        if (!onPath("xvfb-run"))
+            GTEST_SKIP() << "xvfb-run is not installed";
+        if (!onPath("convert-im6.q16"))
+            GTEST_SKIP() << "ImageMagick is not installed";
+        const fs::path self = selfPath();
+        const fs::path folder = self.parent_path() / ("reload_run_" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        // A hard link keeps the program's own path in the copy's folder.
+        const fs::path program = folder / self.filename();
+        std::error_code error;
+        fs::create_hard_link(self, program, error);
+        if (error)
+            fs::copy_file(self, program);
+        for (const char* data : {"graphics", "shaders"})
+            fs::copy(fs::canonical(self.parent_path() / data), folder / data, fs::copy_options::recursive);
+        for (const char* data : {"vesklib", "veskrender"})
+            fs::create_directory_symlink(fs::canonical(self.parent_path() / data), folder / data);
+        const std::string home = ::testing::TempDir() + "streak_demo_reload_home";
+        QDir().mkpath(QString::fromStdString(home));
+        EXPECT_EQ(runUnderXvfb("StreakDemoReload.*", home, program.string()), 0);
+        fs::remove_all(folder);
+        return;
+    }
+
+    const std::string self = selfPath();
+    const fs::path folder = fs::path(self).parent_path();
+    std::vector<char> program(self.begin(), self.end());
+    program.push_back('\0');
+    char scene[] = "graphics|grid.lum";
+    char* arguments[] = {program.data(), scene, nullptr};
+    int count = 2;
+    CustomDorrik application(count, arguments);
+
+    BoxCloser closer;
+    QTimer closing;
+    QObject::connect(&closing, &QTimer::timeout, [&closer] { closer.check(); });
+    closing.start(200);
+
+    QImage before;
+    QImage afterTexture;
+    QImage afterShader;
+    bool converted = false;
+    application.setStartedHook([&] {
+        QTimer::singleShot(0, [&] {
+            spin(1500);
+            auto* const view = findInWindows<LumView>();
+            if (view) {
+                setMillisecondClock([] { return 1000; });
+                view->flight().speed = 0.0f;
+                spin(600);
+                before = view->frame();
+
+                // The base texture becomes plain red while the program is in the background.
+                setApplicationActiveCheck([] { return false; });
+                converted = runProgram({"convert-im6.q16", "-size", "64x64", "xc:red",
+                                        "TGA:" + (folder / "graphics" / "base.tga").string()});
+                spin(1200);
+                setApplicationActiveCheck([] { return true; });
+                spin(1500);
+                afterTexture = view->frame();
+
+                // The ground's base shader now swaps red and blue; it is read again without a restart.
+                const fs::path shader = folder / "shaders" / "groundbase.shader";
+                QFile file(QString::fromStdString(shader.string()));
+                if (file.open(QIODevice::ReadOnly)) {
+                    QString text = QString::fromUtf8(file.readAll());
+                    file.close();
+                    text.replace(QStringLiteral("tex2D(base_map, input.base_tc).rgb"),
+                                 QStringLiteral("tex2D(base_map, input.base_tc).bgr"));
+                    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                        file.write(text.toUtf8());
+                        file.close();
+                    }
+                }
+                spin(1500);
+                afterShader = view->frame();
+                setMillisecondClock({});
+            }
+            setApplicationActiveCheck(nullptr);
+            QApplication::quit();
+        });
+    });
+    EXPECT_EQ(application.run(), 0);
+
+    ASSERT_TRUE(converted);
+    ASSERT_FALSE(before.isNull());
+    ASSERT_FALSE(afterTexture.isNull());
+    ASSERT_FALSE(afterShader.isNull());
+    before.save(QString::fromStdString(::testing::TempDir()) + QStringLiteral("streak_demo_reload_before.png"));
+    afterTexture.save(QString::fromStdString(::testing::TempDir()) + QStringLiteral("streak_demo_reload_texture.png"));
+    afterShader.save(QString::fromStdString(::testing::TempDir()) + QStringLiteral("streak_demo_reload_shader.png"));
+    // Red grows over green once the red texture is converted; blue grows once the shader is read again.
+    EXPECT_GT(meanChannel(afterTexture, 0) - meanChannel(afterTexture, 1),
+              meanChannel(before, 0) - meanChannel(before, 1) + 20.0);
+    EXPECT_GT(meanChannel(afterShader, 2) - meanChannel(afterShader, 0),
+              meanChannel(afterTexture, 2) - meanChannel(afterTexture, 0) + 20.0);
 }
 
 } // namespace
