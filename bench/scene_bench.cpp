@@ -22,13 +22,28 @@ namespace {
 constexpr int nodeCount = 22000;
 constexpr int framesPerNode = 100;  // 4800 bytes of ANIM data per node
 
-std::string scratchFolder() {
-    static const std::string folder = [] {
+// A folder of the run's own, removed with everything in it when the run ends.
+class ScratchFolder {
+public:
+    ScratchFolder() {
         char pattern[] = "/tmp/scene_bench_XXXXXX";
-        const char* const made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return folder;
+        if (const char* const made = mkdtemp(pattern))
+            path_ = made;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::string scratchFolder() {
+    static const ScratchFolder folder;
+    return folder.path().empty() ? std::string("/tmp") : folder.path();
 }
 
 RefCount<RootChunk> buildScene(int nodes) {
