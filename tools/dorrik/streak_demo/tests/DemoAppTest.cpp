@@ -2,6 +2,7 @@
 // under xvfb-run and drives the running application from inside.
 
 #include "TweakClient.h"
+#include "XvfbChild.h"
 
 #include "app/CustomDorrik.h"
 #include "render/DetailLookup.h"
@@ -28,7 +29,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -67,44 +67,6 @@ bool onPath(const char* program)
     return false;
 }
 
-std::string selfPath()
-{
-    char buffer[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
-}
-
-// Runs this test (or the copy of it at program) again in a child under
-// xvfb-run; its exit status.
-int runUnderXvfb(const std::string& filter, const std::string& home, std::string program = selfPath())
-{
-    const std::string self = program;
-    const std::string filterArgument = "--gtest_filter=" + filter;
-    std::vector<std::string> arguments = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", self, filterArgument};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> variables = {std::string(childFlag) + "=1", "QT_QPA_PLATFORM=xcb", "HOME=" + home,
-                                          "XDG_CONFIG_HOME=" + home + "/config", "RIVLET_PORT=0"};
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string variable = *entry;
-        if (variable.rfind("QT_QPA_PLATFORM=", 0) != 0 && variable.rfind("HOME=", 0) != 0 &&
-            variable.rfind("XDG_CONFIG_HOME=", 0) != 0)
-            variables.push_back(variable);
-    }
-    std::vector<char*> envp;
-    for (std::string& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawnp(&child, "xvfb-run", nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return -1;
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::string listTweaks(int port)
 {
     return tweakExchange(port, "L''\n", "D''\n");
@@ -125,14 +87,6 @@ struct BoxCloser {
         modal->close();
     }
 };
-
-void spin(int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 int differingPixels(const QImage& a, const QImage& b)
 {
@@ -163,7 +117,7 @@ TEST(StreakDemo, StartsOnItsSceneUnderXvfbAndDrawsTheFourModesDifferently)
             GTEST_SKIP() << "xvfb-run is not installed";
         const std::string home = ::testing::TempDir() + "streak_demo_home";
         QDir().mkpath(QString::fromStdString(home));
-        EXPECT_EQ(runUnderXvfb("StreakDemo.*", home), 0);
+        EXPECT_EQ(runUnderXvfb(childFlag, "StreakDemo.*", home), 0);
         return;
     }
 
@@ -318,7 +272,7 @@ TEST(StreakDemoReload, ChangedTextureAndShaderShowAfterReactivation)
             fs::create_directory_symlink(fs::canonical(self.parent_path() / data), folder / data);
         const std::string home = ::testing::TempDir() + "streak_demo_reload_home";
         QDir().mkpath(QString::fromStdString(home));
-        EXPECT_EQ(runUnderXvfb("StreakDemoReload.*", home, program.string()), 0);
+        EXPECT_EQ(runUnderXvfb(childFlag, "StreakDemoReload.*", home, program.string()), 0);
         fs::remove_all(folder);
         return;
     }

@@ -4,6 +4,7 @@
 // itself again under xvfb-run, beside its own copy of the shaders.
 
 #include "TweakClient.h"
+#include "XvfbChild.h"
 
 #include "app/CustomDorrik.h"
 #include "render/DetailRender.h"
@@ -17,7 +18,6 @@
 #include "scene/model/AttrChunk.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
 
@@ -29,67 +29,19 @@
 #include <filesystem>
 #include <limits>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 constexpr const char* childFlag = "STREAK_DEMO_RESILIENCE_CHILD";
 
-std::string selfPath()
-{
-    char buffer[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
-}
-
 std::string shaderFolder()
 {
     const std::string self = selfPath();
     return self.substr(0, self.rfind('/') + 1) + "shaders/";
-}
-
-// Runs this test again under xvfb-run; its exit status, or -1.
-int runUnderXvfb(const std::string& home)
-{
-    std::vector<std::string> arguments = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", selfPath(),
-                                          "--gtest_filter=StreakDemoResilience.*"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> variables = {std::string(childFlag) + "=1", "QT_QPA_PLATFORM=xcb", "HOME=" + home,
-                                          "XDG_CONFIG_HOME=" + home + "/config", "RIVLET_PORT=0"};
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string variable = *entry;
-        if (variable.rfind("QT_QPA_PLATFORM=", 0) != 0 && variable.rfind("HOME=", 0) != 0 &&
-            variable.rfind("XDG_CONFIG_HOME=", 0) != 0)
-            variables.push_back(variable);
-    }
-    std::vector<char*> envp;
-    for (std::string& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawnp(&child, "xvfb-run", nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return -1;
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void spin(int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 int countPixels(const QImage& image, bool (*test)(QRgb))
@@ -142,7 +94,7 @@ TEST(StreakDemoResilience, KeepsDrawingThroughCrashingShadersHugeWindowsAndNaNTw
                               std::filesystem::copy_options::recursive);
         const std::string home = ::testing::TempDir() + "streak_demo_resilience_home";
         std::filesystem::create_directories(home);
-        EXPECT_EQ(runUnderXvfb(home), 0);
+        EXPECT_EQ(runUnderXvfb(childFlag, "StreakDemoResilience.*", home), 0);
         return;
     }
 
