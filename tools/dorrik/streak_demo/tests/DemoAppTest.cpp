@@ -121,13 +121,8 @@ TEST(StreakDemo, StartsOnItsSceneUnderXvfbAndDrawsTheFourModesDifferently)
         return;
     }
 
-    const std::string self = selfPath();
-    std::vector<char> program(self.begin(), self.end());
-    program.push_back('\0');
-    char scene[] = "graphics|grid.lum";
-    char* arguments[] = {program.data(), scene, nullptr};
-    int count = 2;
-    CustomDorrik application(count, arguments);
+    GridSceneCommandLine commandLine;
+    CustomDorrik application(commandLine.count, commandLine.arguments);
 
     BoxCloser closer;
     QTimer closing;
@@ -279,12 +274,8 @@ TEST(StreakDemoReload, ChangedTextureAndShaderShowAfterReactivation)
 
     const std::string self = selfPath();
     const fs::path folder = fs::path(self).parent_path();
-    std::vector<char> program(self.begin(), self.end());
-    program.push_back('\0');
-    char scene[] = "graphics|grid.lum";
-    char* arguments[] = {program.data(), scene, nullptr};
-    int count = 2;
-    CustomDorrik application(count, arguments);
+    GridSceneCommandLine commandLine;
+    CustomDorrik application(commandLine.count, commandLine.arguments);
 
     BoxCloser closer;
     QTimer closing;

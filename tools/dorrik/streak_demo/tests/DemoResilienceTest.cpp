@@ -98,13 +98,8 @@ TEST(StreakDemoResilience, KeepsDrawingThroughCrashingShadersHugeWindowsAndNaNTw
         return;
     }
 
-    const std::string self = selfPath();
-    std::vector<char> program(self.begin(), self.end());
-    program.push_back('\0');
-    char scene[] = "graphics|grid.lum";
-    char* arguments[] = {program.data(), scene, nullptr};
-    int count = 2;
-    CustomDorrik application(count, arguments);
+    GridSceneCommandLine commandLine;
+    CustomDorrik application(commandLine.count, commandLine.arguments);
 
     QTimer closing;
     QObject::connect(&closing, &QTimer::timeout, [] {

@@ -47,6 +47,15 @@ int runUnderXvfb(const char* childFlag, const std::string& filter, const std::st
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+GridSceneCommandLine::GridSceneCommandLine()
+{
+    const std::string self = selfPath();
+    program.assign(self.begin(), self.end());
+    program.push_back('\0');
+    arguments[0] = program.data();
+    arguments[1] = scene;
+}
+
 void spin(int milliseconds)
 {
     QElapsedTimer timer;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The path of the running test program.
 std::string selfPath();
@@ -12,6 +13,17 @@ std::string selfPath();
 // variable childFlag set; the child's exit status, or -1.
 int runUnderXvfb(const char* childFlag, const std::string& filter, const std::string& home,
                  const std::string& program = selfPath());
+
+// The command line of the demo on its grid scene, run from this test
+// program; the application keeps references to count and arguments.
+struct GridSceneCommandLine {
+    GridSceneCommandLine();
+
+    std::vector<char> program;
+    char scene[18] = "graphics|grid.lum";
+    char* arguments[3] = {};
+    int count = 2;
+};
 
 // Handles events for the given time.
 void spin(int milliseconds);
