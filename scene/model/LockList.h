@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
+#include <vector>
 
 // The (owner, value) locks held on a vertex or an edge, in the order taken.
 // The first N live inside the list, so the usual few cost no allocation.
@@ -92,4 +94,43 @@ private:
     Lock* m_heap = nullptr;
     uint32_t m_size = 0;
     uint32_t m_capacity = N;
+};
+
+// Locks that few vertices and edges ever hold, in the order taken; one null
+// pointer until the first is taken.
+class RareLockList {
+public:
+    using Lock = std::pair<void*, int32_t>;
+
+    RareLockList() = default;
+    RareLockList(const RareLockList& other) { *this = other; }
+    RareLockList(RareLockList&&) noexcept = default;
+    RareLockList& operator=(const RareLockList& other) {
+        if (this != &other)
+            m_locks = other.empty() ? nullptr : std::make_unique<std::vector<Lock>>(*other.m_locks);
+        return *this;
+    }
+    RareLockList& operator=(RareLockList&&) noexcept = default;
+
+    bool empty() const { return !m_locks; }
+    size_t size() const { return m_locks ? m_locks->size() : 0; }
+
+    void emplace_back(void* owner, int32_t value) {
+        if (!m_locks)
+            m_locks = std::make_unique<std::vector<Lock>>();
+        m_locks->emplace_back(owner, value);
+    }
+    // Removes the first equal lock, if any.
+    void remove(void* owner, int32_t value) {
+        if (!m_locks)
+            return;
+        const auto it = std::find(m_locks->begin(), m_locks->end(), Lock(owner, value));
+        if (it != m_locks->end())
+            m_locks->erase(it);
+        if (m_locks->empty())
+            m_locks.reset();
+    }
+
+private:
+    std::unique_ptr<std::vector<Lock>> m_locks;
 };
