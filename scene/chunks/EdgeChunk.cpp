@@ -119,9 +119,7 @@ void EdgeChunk::removeLock(void* owner, int32_t value, int kind) {
         if (it != faceLocks.end())
             faceLocks.erase(it);
     } else {
-        const auto it = std::find(anonymousLocks.begin(), anonymousLocks.end(), std::pair<void*, int32_t>(owner, value));
-        if (it != anonymousLocks.end())
-            anonymousLocks.erase(it);
+        anonymousLocks.remove(owner, value);
     }
     ++m_changeCount;
     if (!faceLocks.empty() || !anonymousLocks.empty() || !m_parent || !s_edgeRemoval)

@@ -60,7 +60,7 @@ public:
 
     // An edge inside a mesh is used by two faces.
     LockList<FaceChunk, 2> faceLocks;
-    std::vector<std::pair<void*, int32_t>> anonymousLocks;
+    RareLockList anonymousLocks;
     int32_t choiceMode = 0;
     int32_t choiceSteps = 1;
     int32_t choiceGeneration = 0;

@@ -231,9 +231,7 @@ void VertChunk::removeLock(int32_t index, void* owner, int32_t value, int kind) 
         if (it != v.faceLocks.end())
             v.faceLocks.erase(it);
     } else {
-        const auto it = std::find(v.anonymousLocks.begin(), v.anonymousLocks.end(), std::pair<void*, int32_t>(owner, value));
-        if (it != v.anonymousLocks.end())
-            v.anonymousLocks.erase(it);
+        v.anonymousLocks.remove(owner, value);
     }
     if (v.faceLocks.empty() && v.anonymousLocks.empty() && index < m_firstFree)
         m_firstFree = index;

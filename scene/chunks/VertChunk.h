@@ -16,7 +16,7 @@ struct VertexRecord {
     Tallix::cVector3 position{0.0f, 0.0f, 0.0f};
     // A vertex inside a quad mesh is used by four faces.
     LockList<FaceChunk, 4> faceLocks;
-    std::vector<std::pair<void*, int32_t>> anonymousLocks;
+    RareLockList anonymousLocks;
     int32_t savedNumber = -1;
 };
 

@@ -3,8 +3,11 @@
 #include "scene/base/LayerId.h"
 #include "scene/lum/LumParameter.h"
 #include "scene/base/MessageOutput.h"
+#include "scene/model/LockList.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -165,3 +168,68 @@ TEST(SceneLayerId, ParseAndPrint) {
 }
 
 }  // namespace
+
+// Lists that stay inline, fill it exactly, and spill to the heap keep their
+// locks in order through copies, moves, erasure and reuse.
+TEST(SceneLockList, KeepsOrderInlineAndSpilled) {
+    using List = LockList<int, 2>;
+    int owners[7] = {};
+    const auto expect = [&](const List& list, std::vector<int> values) {
+        ASSERT_EQ(list.size(), values.size());
+        for (size_t i = 0; i < values.size(); ++i) {
+            EXPECT_EQ(list[i].first, &owners[values[i]]);
+            EXPECT_EQ(list[i].second, values[i]);
+        }
+    };
+    for (int count : {0, 1, 2, 3, 7}) {
+        SCOPED_TRACE(count);
+        List list;
+        std::vector<int> values;
+        for (int i = 0; i < count; ++i) {
+            list.emplace_back(&owners[i], i);
+            values.push_back(i);
+        }
+        expect(list, values);
+        const List copy(list);
+        expect(copy, values);
+        List assigned;
+        assigned.emplace_back(&owners[6], 6);
+        assigned.emplace_back(&owners[6], 6);
+        assigned.emplace_back(&owners[6], 6);
+        assigned = copy;
+        expect(assigned, values);
+        List moved(std::move(list));
+        expect(moved, values);
+        EXPECT_TRUE(list.empty());
+        list.emplace_back(&owners[5], 5);
+        expect(list, {5});
+        if (count > 0) {
+            moved.erase(moved.begin());
+            values.erase(values.begin());
+            expect(moved, values);
+        }
+        assigned = std::move(moved);
+        expect(assigned, values);
+        EXPECT_TRUE(moved.empty());
+    }
+}
+
+TEST(SceneLockList, RareLocksRemoveTheFirstEqualOne) {
+    int a = 0;
+    int b = 0;
+    RareLockList locks;
+    EXPECT_TRUE(locks.empty());
+    locks.remove(&a, 1);
+    locks.emplace_back(&a, 1);
+    locks.emplace_back(&b, 2);
+    locks.emplace_back(&a, 1);
+    const RareLockList copy(locks);
+    locks.remove(&a, 1);
+    EXPECT_EQ(locks.size(), 2u);
+    locks.remove(&a, 2);
+    EXPECT_EQ(locks.size(), 2u);
+    locks.remove(&b, 2);
+    locks.remove(&a, 1);
+    EXPECT_TRUE(locks.empty());
+    EXPECT_EQ(copy.size(), 3u);
+}
