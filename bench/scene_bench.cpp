@@ -74,13 +74,16 @@ void BM_SaveLum(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * fileSize(path));
 }
 
-void BM_LoadLum(benchmark::State& state) {
-    const int nodes = static_cast<int>(state.range(0));
+// A saved scene of the given size, to load.
+std::string sceneFileOf(int nodes) {
     const std::string path = scratchFolder() + "/load.lum";
-    {
-        RefCount<RootChunk> root = buildScene(nodes);
-        saveLumFile(root.get(), path.c_str());
-    }
+    RefCount<RootChunk> root = buildScene(nodes);
+    saveLumFile(root.get(), path.c_str());
+    return path;
+}
+
+void BM_LoadLum(benchmark::State& state) {
+    const std::string path = sceneFileOf(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         RefCount<RootChunk> loaded(loadLumFile(path.c_str()));
         if (!loaded)
@@ -92,12 +95,7 @@ void BM_LoadLum(benchmark::State& state) {
 // The same load with the tree released outside the timing: how much of a
 // load is reading, and how much is freeing the tree afterwards.
 void BM_LoadLumUntimedRelease(benchmark::State& state) {
-    const int nodes = static_cast<int>(state.range(0));
-    const std::string path = scratchFolder() + "/load.lum";
-    {
-        RefCount<RootChunk> root = buildScene(nodes);
-        saveLumFile(root.get(), path.c_str());
-    }
+    const std::string path = sceneFileOf(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         RefCount<RootChunk> loaded(loadLumFile(path.c_str()));
         if (!loaded)

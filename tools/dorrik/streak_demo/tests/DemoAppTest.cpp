@@ -73,9 +73,18 @@ std::string listTweaks(int port)
 }
 
 // Closes each modal box as it opens and remembers its caption and text.
+// Closes each modal box it sees, every 200 ms, and keeps what the boxes said.
 struct BoxCloser {
     QStringList captions;
     QStringList texts;
+    QTimer timer;
+
+    BoxCloser()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] { check(); });
+        timer.start(200);
+    }
+
     void check()
     {
         QWidget* const modal = QApplication::activeModalWidget();
@@ -125,9 +134,6 @@ TEST(StreakDemo, StartsOnItsSceneUnderXvfbAndDrawsTheFourModesDifferently)
     CustomDorrik application(commandLine.count, commandLine.arguments);
 
     BoxCloser closer;
-    QTimer closing;
-    QObject::connect(&closing, &QTimer::timeout, [&closer] { closer.check(); });
-    closing.start(200);
 
     std::vector<QImage> shots;
     bool sawView = false;
@@ -278,9 +284,6 @@ TEST(StreakDemoReload, ChangedTextureAndShaderShowAfterReactivation)
     CustomDorrik application(commandLine.count, commandLine.arguments);
 
     BoxCloser closer;
-    QTimer closing;
-    QObject::connect(&closing, &QTimer::timeout, [&closer] { closer.check(); });
-    closing.start(200);
 
     QImage before;
     QImage afterTexture;
