@@ -45,6 +45,13 @@ const StringToken s_tesselation("tesselation");
 
 bool isOvm(const std::string& path) { return strcasecmp(extensionOf(path).c_str(), "ovm") == 0; }
 
+// A stored index; 0 for what no int holds (NaN, infinities, huge values).
+int storedIndex(float stored)
+{
+    constexpr float limit = 2147483520.0f;  // the largest float below 2^31
+    return stored >= -limit && stored <= limit ? static_cast<int>(stored) : 0;
+}
+
 std::function<bool()>& activeCheck()
 {
     static std::function<bool()> check = [] { return QApplication::activeWindow() != nullptr; };
@@ -212,8 +219,8 @@ bool LumDoc::prepareSave(const std::string& path)
 void LumDoc::restoreState()
 {
     if (ToolChunk* const settings = settingsChunk(nullptr, true)) {
-        setModeIndex(static_cast<int>(settings->getNumberAttr(s_mode)));
-        setToolIndex(static_cast<int>(settings->getNumberAttr(s_tool)));
+        setModeIndex(storedIndex(settings->getNumberAttr(s_mode)));
+        setToolIndex(storedIndex(settings->getNumberAttr(s_tool)));
         tessFactory()->selectChooser(settings->getStringAttr(s_tesselation).text());
         if (const ToolChunk* const hidden = settingsChunk("LayerHidden", false)) {
             m_layers.load(hidden, nullptr);

@@ -24,6 +24,7 @@
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <limits>
 #include <sys/stat.h>
 #include <thread>
 
@@ -168,6 +169,26 @@ TEST_F(LumDocTest, ViewSettingsLiveInToolChunks)
     EXPECT_NE(reread.settingsChunk("LayerHidden", false), nullptr);
     reread.restoreState();
     EXPECT_EQ(reread.mode(), 2);
+}
+
+// Stored settings are numbers in the file; one outside the int range or not
+// a number at all falls back to the first mode and tool.
+TEST_F(LumDocTest, StoredModeAndToolOutsideTheIntRangeFallBack)
+{
+    const std::string file = makeScene("grid.lum", "x");
+    for (const float stored : {1e30f, -1e30f, std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity(), 3.0f}) {
+        LumDoc document;
+        ASSERT_TRUE(document.read(file));
+        ToolChunk* const settings = document.settingsChunk(nullptr, true);
+        ASSERT_NE(settings, nullptr);
+        settings->setNumberAttr(StringToken("mode"), stored, false);
+        settings->setNumberAttr(StringToken("tool"), stored, false);
+        document.restoreState();
+        const int expected = stored == 3.0f ? 3 : 0;
+        EXPECT_EQ(document.mode(), expected) << stored;
+        EXPECT_EQ(document.tool(), expected) << stored;
+    }
 }
 
 TEST_F(LumDocTest, SaveAsRelocatesReferencesAsPartOfTheSave)
