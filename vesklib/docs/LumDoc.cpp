@@ -14,6 +14,7 @@
 #include "vesklib/docs/Backups.h"
 #include "vesklib/docs/DocManager.h"
 #include "vesklib/docs/FileNames.h"
+#include "vesklib/docs/UndoFilename.h"
 #include "vesklib/docs/VeskTool.h"
 #include "vesklib/layers/LayerCommands.h"
 #include "vesklib/output/AboutCommand.h"
@@ -35,6 +36,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <set>
 #include <strings.h>
 
 namespace {
@@ -44,6 +46,15 @@ const StringToken s_tool("tool");
 const StringToken s_tesselation("tesselation");
 
 bool isOvm(const std::string& path) { return strcasecmp(extensionOf(path).c_str(), "ovm") == 0; }
+
+// The name a reference needs once the scene moves from oldScene to newScene.
+// Resource names do not depend on the scene's folder.
+std::string relocatedName(const std::string& current, const std::string& oldScene, const std::string& newScene)
+{
+    if (current.empty() || current.find('|') != std::string::npos)
+        return current;
+    return relativePath(resolvePath(current, oldScene), newScene);
+}
 
 // A stored index; 0 for what no int holds (NaN, infinities, huge values).
 int storedIndex(float stored)
@@ -136,10 +147,7 @@ std::vector<LumDoc::Relocation> LumDoc::relocateFiles(const std::string& oldName
     std::vector<Relocation> moved;
     const auto relocate = [&](auto* chunk) {
         const std::string& current = chunk->filename();
-        // Resource names do not depend on the scene's folder.
-        if (current.empty() || current.find('|') != std::string::npos)
-            return;
-        const std::string target = relativePath(resolvePath(current, oldName), newName);
+        const std::string target = relocatedName(current, oldName, newName);
         if (target == current)
             return;
         Core::debugPrintf("Relocating %s to %s\n", current.c_str(), target.c_str());
@@ -149,6 +157,23 @@ std::vector<LumDoc::Relocation> LumDoc::relocateFiles(const std::string& oldName
     forEachNestedFileChunk(m_root.get(), [&](FileChunk* file) { relocate(file); }, notHiddenCondition);
     forEachKid<TexChunk>(m_root.get(), [&](TexChunk* texture) { relocate(texture); }, notHiddenCondition);
     return moved;
+}
+
+void LumDoc::relocateUndoRecords(const std::string& oldName, const std::string& newName)
+{
+    // The records of the chunks the save relocated; a hidden nested file
+    // keeps its name, and so do its records.
+    std::set<const void*> relocated;
+    forEachNestedFileChunk(m_root.get(), [&](FileChunk* file) { relocated.insert(file); }, notHiddenCondition);
+    forEachKid<TexChunk>(m_root.get(), [&](TexChunk* texture) { relocated.insert(texture); }, notHiddenCondition);
+    const auto relocate = [&](auto* record) {
+        if (record && relocated.count(record->chunk()))
+            record->setFileName(relocatedName(record->fileName(), oldName, newName));
+    };
+    forEachUndoRecord([&](Undo& record) {
+        relocate(dynamic_cast<UndoFilename<FileChunk>*>(&record));
+        relocate(dynamic_cast<UndoFilename<TexChunk>*>(&record));
+    });
 }
 
 bool LumDoc::write(const std::string& path)
@@ -168,6 +193,8 @@ bool LumDoc::write(const std::string& path)
         m_root->bumpChangeCount();
         return false;
     }
+    if (path != oldName)
+        relocateUndoRecords(oldName, path);
     if (!moved.empty()) {
         EditType edit;
         for (const Relocation& entry : moved)

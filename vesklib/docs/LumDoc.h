@@ -72,6 +72,9 @@ private:
         std::string oldName;
     };
     std::vector<Relocation> relocateFiles(const std::string& oldName, const std::string& newName);
+    // Gives the file-name records of the relocated chunks names relative to
+    // the scene's new folder, so undo puts back names that reach the same files.
+    void relocateUndoRecords(const std::string& oldName, const std::string& newName);
 
     int m_selectionType = 0;
     LayerState m_layers;

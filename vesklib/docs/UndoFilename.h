@@ -5,6 +5,7 @@
 #include "scene/base/RefCount.h"
 
 #include <string>
+#include <utility>
 
 class FileChunk;
 class TexChunk;
@@ -23,6 +24,8 @@ public:
     Undo* undo() override;
 
     const std::string& fileName() const { return m_fileName; }
+    ChunkClass* chunk() const { return m_chunk.get(); }
+    void setFileName(std::string name) { m_fileName = std::move(name); }
 
 private:
     RefCount<ChunkClass> m_chunk;

@@ -17,6 +17,13 @@ void UndoStack::openGroup()
     m_groups.emplace_back();
 }
 
+void UndoStack::forEachRecord(const std::function<void(Undo&)>& visit)
+{
+    for (Group& group : m_groups)
+        for (const std::unique_ptr<Undo>& record : group)
+            visit(*record);
+}
+
 void UndoStack::removeNewest()
 {
     if (!m_groups.empty())

@@ -3,6 +3,7 @@
 #include "vesklib/docs/Undo.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,8 @@ public:
     bool empty() const { return m_groups.empty(); }
     int groupCount() const { return static_cast<int>(m_groups.size()); }
     const Group& group(int index) const { return m_groups[static_cast<size_t>(index)]; }
+    // Every record, oldest group first.
+    void forEachRecord(const std::function<void(Undo&)>& visit);
 
 private:
     std::deque<Group> m_groups;

@@ -86,6 +86,12 @@ protected:
     // Sets the indices without an edit and without activating a tool.
     void setModeIndex(int mode) { m_mode = mode; }
     void setToolIndex(int tool) { m_tool = tool; }
+    // Every record of the undo and redo histories.
+    void forEachUndoRecord(const std::function<void(Undo&)>& visit)
+    {
+        m_undoStack.forEachRecord(visit);
+        m_redoStack.forEachRecord(visit);
+    }
 
 private:
     friend class VeskView;

@@ -9,6 +9,7 @@
 #include "vesklib/dialogs/FileHistoryDialog.h"
 #include "vesklib/docs/LumDoc.h"
 #include "vesklib/docs/Undo.h"
+#include "vesklib/docs/UndoFilename.h"
 
 #include "scene/base/SceneEnvironment.h"
 #include "scene/chunks/NodeChunk.h"
@@ -240,6 +241,39 @@ TEST_F(LumDocTest, SaveAsRelocatesReferencesAsPartOfTheSave)
     EXPECT_EQ(saved[0]->filename(), "../a/nested.lum");
     ASSERT_NE(saved[0]->root(), nullptr);
     EXPECT_EQ(saved[0]->root()->getStringAttr(marker).text(), "nested");
+}
+
+// File names the user changed before a Save As into another folder come
+// back through undo and redo relative to the new folder.
+TEST_F(LumDocTest, SaveAsRelocatesTheNamesUndoPutsBack)
+{
+    makeScene("a/nested.lum", "nested");
+    const std::string file = makeScene("a/scene.lum", "scene", {"nested.lum"});
+    LumDoc document;
+    ASSERT_TRUE(document.read(file));
+    RootChunk* const root = document.root();
+    auto* const texture = newChunk<TexChunk>();
+    texture->setFilename("tex/a.tga");
+    root->addKid(texture);
+    FileChunk* const nested = filesOf(root).at(0);
+
+    document.beginEdit(EditType(EditType::fileName, texture));
+    document.addUndo(new UndoFilename<TexChunk>(texture));
+    document.addUndo(new UndoFilename<FileChunk>(nested));
+    texture->setFilename("tex/b.tga");
+    nested->setFilename("graphics|nested.lum");
+    document.endEdit(nullptr);
+
+    std::filesystem::create_directories(path("b"));
+    ASSERT_TRUE(document.write(path("b/scene.lum")));
+    EXPECT_EQ(texture->filename(), "../a/tex/b.tga");
+    EXPECT_EQ(nested->filename(), "graphics|nested.lum");
+    document.undo();
+    EXPECT_EQ(texture->filename(), "../a/tex/a.tga");
+    EXPECT_EQ(nested->filename(), "../a/nested.lum");
+    document.redo();
+    EXPECT_EQ(texture->filename(), "../a/tex/b.tga");
+    EXPECT_EQ(nested->filename(), "graphics|nested.lum");
 }
 
 // A Save As that fails (a folder that cannot hold the file, a full disk)
