@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/model/Chunk.h"
+#include "scene/model/ChunkPool.h"
 #include "scene/model/LockList.h"
 #include "scene/mesh/TessFactory.h"
 
@@ -31,7 +32,7 @@ struct EdgeDesc {
     }
 };
 
-class EdgeChunk : public Chunk, public EdgeDesc {
+class EdgeChunk : public Chunk, public EdgeDesc, public PooledAllocation<EdgeChunk> {
 public:
     static constexpr int32_t chunkTag = ChunkTag::EDGE;
 
