@@ -32,11 +32,13 @@ struct EdgeDesc {
     }
 };
 
-class EdgeChunk : public Chunk, public EdgeDesc, public PooledAllocation<EdgeChunk> {
+class EdgeChunk : public Chunk, public EdgeDesc {
 public:
     static constexpr int32_t chunkTag = ChunkTag::EDGE;
 
     ~EdgeChunk() override;
+    static void* operator new(std::size_t size) { return allocatePooled<EdgeChunk>(size); }
+    static void operator delete(void* block, std::size_t size) { freePooled<EdgeChunk>(block, size); }
 
     int32_t tag() const override { return chunkTag; }
     const char* layoutHelp() const override { return "vertex indices : int [2 or 4]"; }

@@ -30,7 +30,7 @@ inline constexpr int32_t channelsChangedFlags = 0x20202;
 inline constexpr int32_t hardnessChangedFlags = 0x237;
 
 // A triangle, quad, bezier strip or patch over its node's vertex list.
-class FaceChunk : public TokenizedChunk, public PooledAllocation<FaceChunk> {
+class FaceChunk : public TokenizedChunk {
 public:
     static constexpr int32_t chunkTag = ChunkTag::FACE;
     static constexpr int maxIndices = 16;
@@ -42,6 +42,8 @@ public:
 
     FaceChunk();
     ~FaceChunk() override;
+    static void* operator new(std::size_t size) { return allocatePooled<FaceChunk>(size); }
+    static void operator delete(void* block, std::size_t size) { freePooled<FaceChunk>(block, size); }
 
     int32_t tag() const override { return chunkTag; }
     const int32_t* kidTags() const override;

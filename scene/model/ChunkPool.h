@@ -63,27 +63,29 @@ ChunkPool& chunkPoolOf() {
     return *pool;
 }
 
-// Base that makes `new T` and `delete` of a T use T's pool. Objects of a
-// class derived from T (another size) take the plain heap. Under
-// AddressSanitizer every object takes the plain heap, so that the sanitizer
-// still sees each one's lifetime.
+// Class-level new and delete of T from T's pool, declared in T as
+//     static void* operator new(std::size_t size) { return allocatePooled<T>(size); }
+//     static void operator delete(void* block, std::size_t size) { freePooled<T>(block, size); }
+// (members rather than a base, so that casts among chunks stay single
+// inheritance). Objects of a class derived from T (another size) take the
+// plain heap. Under AddressSanitizer every object takes the plain heap, so
+// that the sanitizer still sees each one's lifetime.
 template <class T>
-class PooledAllocation {
-public:
-    static void* operator new(std::size_t size) {
+void* allocatePooled(std::size_t size) {
 #ifndef VESK_CHUNK_POOLS_BYPASSED
-        if (size == sizeof(T))
-            return chunkPoolOf<T>().allocate();
+    if (size == sizeof(T))
+        return chunkPoolOf<T>().allocate();
 #endif
-        return ::operator new(size);
-    }
-    static void operator delete(void* block, std::size_t size) {
+    return ::operator new(size);
+}
+
+template <class T>
+void freePooled(void* block, std::size_t size) {
 #ifndef VESK_CHUNK_POOLS_BYPASSED
-        if (size == sizeof(T)) {
-            chunkPoolOf<T>().deallocate(block);
-            return;
-        }
-#endif
-        ::operator delete(block, size);
+    if (size == sizeof(T)) {
+        chunkPoolOf<T>().deallocate(block);
+        return;
     }
-};
+#endif
+    ::operator delete(block, size);
+}
