@@ -19,9 +19,11 @@ class NodeChunk;
 class IdChunk;
 class VertChunk;
 
-// Process-wide change generation, raised by attaches and recomputations.
-int32_t changeGeneration();
-void raiseChangeGeneration();
+// Process-wide change generation, raised by attaches and recomputations;
+// inline, as every invalidation of every neighbour face reads it.
+inline int32_t g_changeGeneration = 0;
+inline int32_t changeGeneration() { return g_changeGeneration; }
+inline void raiseChangeGeneration() { ++g_changeGeneration; }
 
 // Invalidation flag sets of faces.
 inline constexpr int32_t geometryChangedFlags = 0x2171F;

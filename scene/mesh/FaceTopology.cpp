@@ -11,14 +11,6 @@
 #include <algorithm>
 #include <typeinfo>
 
-namespace {
-int32_t s_changeGeneration = 0;
-}
-
-int32_t changeGeneration() { return s_changeGeneration; }
-
-void raiseChangeGeneration() { ++s_changeGeneration; }
-
 NodeChunk* FaceChunk::parentNode() const {
     // Invalidation asks for every neighbour's node: comparing the exact type
     // first spares a full cast for the usual parent.
