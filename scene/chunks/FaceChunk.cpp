@@ -47,7 +47,6 @@ const KidList<GarbChunk>& FaceChunk::garbs() const {
 
 IdChunk* FaceChunk::idChunk() const { return m_typedKids ? m_typedKids->id.get() : nullptr; }
 
-
 const int32_t* FaceChunk::kidTags() const { return s_kidTags; }
 
 const char* FaceChunk::layoutHelp() const { return "vertex count : byte [5]\nvertex index : int [sum(vertex count)]"; }
@@ -185,7 +184,8 @@ void FaceChunk::removeKid(Chunk* kid) {
         removeTypedKid(this, kid, [&] {
             const int32_t group = garb->layerGroup();
             garb->setLayerIndex(-1);
-            m_typedKids->garbs.unlink(garb);
+            if (m_typedKids)
+                m_typedKids->garbs.unlink(garb);
             renumberGroup(group);
         });
         return;

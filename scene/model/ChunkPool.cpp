@@ -1,5 +1,6 @@
 #include "scene/model/ChunkPool.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <new>
 
@@ -101,6 +102,7 @@ void ChunkPool::deallocate(void* block) {
     if (!block)
         return;
     auto* const slab = reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(block) & ~(slabSize - 1));
+    assert(slab->pool == this && "block of another pool");
     const std::lock_guard lock(m_mutex);
     const bool wasFull = slab->live == m_capacity;
     *static_cast<void**>(block) = slab->freeBlocks;
