@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/model/Chunk.h"
+#include "scene/model/ChunkPool.h"
 #include "scene/model/LockList.h"
 #include "scene/mesh/TessFactory.h"
 
@@ -36,6 +37,8 @@ public:
     static constexpr int32_t chunkTag = ChunkTag::EDGE;
 
     ~EdgeChunk() override;
+    static void* operator new(std::size_t size) { return allocatePooled<EdgeChunk>(size); }
+    static void operator delete(void* block, std::size_t size) { freePooled<EdgeChunk>(block, size); }
 
     int32_t tag() const override { return chunkTag; }
     const char* layoutHelp() const override { return "vertex indices : int [2 or 4]"; }

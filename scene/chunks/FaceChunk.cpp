@@ -25,11 +25,27 @@ bool edgeCountsFitEdgeRecords(const int32_t (&counts)[5]) {
 }
 }  // namespace
 
-FaceChunk::FaceChunk() {
-    std::fill(std::begin(m_indices), std::end(m_indices), -1);
-    std::fill(std::begin(m_edgeOfPosition), std::end(m_edgeOfPosition), -1);
+FaceChunk::FaceChunk() { std::fill(std::begin(m_inlineIndices), std::end(m_inlineIndices), -1); }
+
+int32_t FaceChunk::edgeOfPosition(int position) const {
+    for (int e = 0; e < 4; ++e)
+        if (position >= m_starts[e] && position < m_starts[e] + m_counts[e])
+            return e;
+    return -1;
 }
 
+FaceChunk::Kids& FaceChunk::typedKids() {
+    if (!m_typedKids)
+        m_typedKids = std::make_unique<Kids>();
+    return *m_typedKids;
+}
+
+const KidList<GarbChunk>& FaceChunk::garbs() const {
+    static const KidList<GarbChunk>* const none = new KidList<GarbChunk>;
+    return m_typedKids ? m_typedKids->garbs : *none;
+}
+
+IdChunk* FaceChunk::idChunk() const { return m_typedKids ? m_typedKids->id.get() : nullptr; }
 
 const int32_t* FaceChunk::kidTags() const { return s_kidTags; }
 
@@ -79,7 +95,7 @@ void FaceChunk::save(SmartSaver& saver) {
     const auto* const node = dynamic_cast<NodeChunk*>(m_parent);
     const VertChunk* const verts = node ? node->vertices() : nullptr;
     for (int32_t p = 0; p < m_total; ++p)
-        writeInt(saver, verts ? verts->savedNumber(m_indices[p]) : m_indices[p]);
+        writeInt(saver, verts ? verts->savedNumber(index(p)) : index(p));
 }
 
 void FaceChunk::preSave(RootChunk* root) {
@@ -117,7 +133,7 @@ void FaceChunk::dump(MessageOutput& out) {
     out.print("");
     out.print("Indices:");
     for (int32_t p = 0; p < m_total; ++p)
-        out.print("    %d", m_indices[p]);
+        out.print("    %d", index(p));
     out.print("");
 
     int largest = 0;
@@ -157,7 +173,7 @@ void FaceChunk::addKid(Chunk* kid) {
         return;
     }
     if (auto* const id = dynamic_cast<IdChunk*>(kid)) {
-        m_id.set(this, id);
+        typedKids().id.set(this, id);
         return;
     }
     TokenizedChunk::addKid(kid);
@@ -168,13 +184,14 @@ void FaceChunk::removeKid(Chunk* kid) {
         removeTypedKid(this, kid, [&] {
             const int32_t group = garb->layerGroup();
             garb->setLayerIndex(-1);
-            m_garbs.unlink(garb);
+            if (m_typedKids)
+                m_typedKids->garbs.unlink(garb);
             renumberGroup(group);
         });
         return;
     }
-    if (kid && kid == m_id.get()) {
-        m_id.remove(this);
+    if (kid && kid == idChunk()) {
+        m_typedKids->id.remove(this);
         return;
     }
     Chunk::removeKid(kid);
@@ -182,16 +199,17 @@ void FaceChunk::removeKid(Chunk* kid) {
 
 void FaceChunk::insertGarb(GarbChunk* garb) {
     const int32_t group = garb->layerGroup();
-    GarbChunk* before = m_garbs.first();
+    KidList<GarbChunk>& worn = typedKids().garbs;
+    GarbChunk* before = worn.first();
     while (before && before->layerGroup() <= group)
         before = KidList<GarbChunk>::nextOf(before);
-    m_garbs.insertBefore(garb, before);
+    worn.insertBefore(garb, before);
     renumberGroup(group);
 }
 
 void FaceChunk::renumberGroup(int32_t group) {
     int32_t index = 0;
-    for (GarbChunk* garb = m_garbs.first(); garb; garb = KidList<GarbChunk>::nextOf(garb))
+    for (GarbChunk* garb = garbs().first(); garb; garb = KidList<GarbChunk>::nextOf(garb))
         if (garb->layerGroup() == group)
             garb->setLayerIndex(index++);
 }
@@ -210,15 +228,20 @@ void FaceChunk::kidRemoved(Chunk* kid) {
 
 void FaceChunk::getKids(ChunkVector& kids) const {
     Chunk::getKids(kids);
-    m_garbs.forEach([&](GarbChunk* garb) { kids.emplace_back(garb); });
-    m_id.appendTo(kids);
+    if (!m_typedKids)
+        return;
+    m_typedKids->garbs.forEach([&](GarbChunk* garb) { kids.emplace_back(garb); });
+    m_typedKids->id.appendTo(kids);
 }
 
 void* FaceChunk::kidList(int32_t tag) {
+    // Walks only read the list, so a face without kids answers an empty one.
     if (tag == ChunkTag::GARB)
-        return &m_garbs;
-    if (tag == ChunkTag::ID)
-        return &m_id;
+        return const_cast<KidList<GarbChunk>*>(&garbs());
+    if (tag == ChunkTag::ID) {
+        static KidSlot<IdChunk>* const noId = new KidSlot<IdChunk>;
+        return m_typedKids ? &m_typedKids->id : noId;
+    }
     return nullptr;
 }
 
@@ -226,7 +249,7 @@ GroupKey FaceChunk::groupKey() const { return GroupKey{m_tokenSet.get(), m_layou
 
 void FaceChunk::updateLayout() {
     FaceLayout content;
-    for (GarbChunk* garb = m_garbs.first(); garb && content.count < FaceLayout::maxEntries;
+    for (GarbChunk* garb = garbs().first(); garb && content.count < FaceLayout::maxEntries;
          garb = KidList<GarbChunk>::nextOf(garb)) {
         if (!garb->material())
             continue;
@@ -242,4 +265,4 @@ void FaceChunk::updateLayout() {
     invalidate(channelsChangedFlags);
 }
 
-IdChunk* FaceChunk::idKid() { return obtainIdKid(this, m_id); }
+IdChunk* FaceChunk::idKid() { return obtainIdKid(this, typedKids().id); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scene/model/ChunkPool.h"
 #include "scene/model/KidList.h"
 #include "scene/model/KidSlot.h"
 #include "scene/mesh/TessCache.h"
@@ -18,9 +19,11 @@ class NodeChunk;
 class IdChunk;
 class VertChunk;
 
-// Process-wide change generation, raised by attaches and recomputations.
-int32_t changeGeneration();
-void raiseChangeGeneration();
+// Process-wide change generation, raised by attaches and recomputations;
+// inline, as every invalidation of every neighbour face reads it.
+inline int32_t g_changeGeneration = 0;
+inline int32_t changeGeneration() { return g_changeGeneration; }
+inline void raiseChangeGeneration() { ++g_changeGeneration; }
 
 // Invalidation flag sets of faces.
 inline constexpr int32_t geometryChangedFlags = 0x2171F;
@@ -33,11 +36,16 @@ class FaceChunk : public TokenizedChunk {
 public:
     static constexpr int32_t chunkTag = ChunkTag::FACE;
     static constexpr int maxIndices = 16;
+    // Triangles and quads keep their indices in the face; longer layouts
+    // (strips, patches) on the heap.
+    static constexpr int inlineIndices = 4;
 
     enum AttachState { Detached = 0, Attached = 1, AttachedAnonymously = 2, Loading = 3 };
 
     FaceChunk();
     ~FaceChunk() override;
+    static void* operator new(std::size_t size) { return allocatePooled<FaceChunk>(size); }
+    static void operator delete(void* block, std::size_t size) { freePooled<FaceChunk>(block, size); }
 
     int32_t tag() const override { return chunkTag; }
     const int32_t* kidTags() const override;
@@ -71,9 +79,12 @@ public:
     int32_t count(int edge) const { return m_counts[edge]; }
     int32_t start(int edge) const { return m_starts[edge]; }
     int32_t indexCount() const { return m_total; }
-    int32_t index(int position) const { return m_indices[position]; }
+    // -1 past the last index.
+    int32_t index(int position) const { return position < m_total ? indices()[position] : -1; }
     int32_t edgeCount() const { return m_counts[3] != 0 ? 4 : 3; }
-    int32_t edgeOfPosition(int position) const { return m_edgeOfPosition[position]; }
+    // The edge whose run of positions holds the position; -1 for the
+    // centre and past the last index.
+    int32_t edgeOfPosition(int position) const;
     int32_t attachState() const { return m_attachState; }
     EdgeChunk* edge(int e) const { return m_edges[e]; }
     int32_t winding(int e) const { return m_winding[e]; }
@@ -112,11 +123,11 @@ public:
     void setSoftSelection(const float* weights);
     void setSelectionState(int32_t vertexMask, int32_t edgeMask, const float* weights, StringToken sel);
 
-    const KidList<GarbChunk>& garbs() const { return m_garbs; }
+    const KidList<GarbChunk>& garbs() const;
     // Rebuilds the shared record of the materials the face wears.
     void updateLayout();
     IdChunk* idKid();
-    IdChunk* idChunk() const { return m_id.get(); }
+    IdChunk* idChunk() const;
 
     float softSelection(int position) const { return m_extras ? m_extras->softSelection[position] : 0.0f; }
 
@@ -128,9 +139,8 @@ private:
     mutable int32_t m_pendingTopologyGeneration = 0;
 
 public:
-    KidLinks<FaceChunk> kidLinks;
-
     int32_t vertexSelection = 0;
+    KidLinks<FaceChunk> kidLinks;
     int32_t edgeSelection = 0;
 
 private:
@@ -142,8 +152,16 @@ private:
         Tallix::cVector3 smoothedNormals[4];
         std::vector<float> smoothingWeights[4];
     };
+    // The kids a face holds only once it wears a material or has an id.
+    struct Kids {
+        KidList<GarbChunk> garbs;
+        KidSlot<IdChunk> id;
+    };
 
     Extras& extras();
+    Kids& typedKids();
+    NodeChunk* parentNode() const;
+    const int32_t* indices() const { return m_total > inlineIndices ? m_spilledIndices : m_inlineIndices; }
     void setSoftWeight(int position, float weight);
 
     void insertGarb(GarbChunk* garb);
@@ -159,23 +177,25 @@ private:
     void computeCornerNormals();
     void computeSmoothingWeights();
 
+    int32_t m_invalidGeneration = -1;
+    int32_t m_invalidMask = 0;
     // Counts, starts and positions all fit a byte: a face has at most 16 indices.
-    int32_t m_indices[maxIndices];
     int8_t m_counts[5] = {};
     int8_t m_total = 0;
     int8_t m_starts[5] = {};
-    int8_t m_edgeOfPosition[maxIndices];
     uint8_t m_winding[4] = {};
     int8_t m_attachState = Detached;
     uint8_t m_cornerNormalsValid = 0;
     uint8_t m_smoothedNormalsValid = 0;
     uint8_t m_smoothingWeightsValid = 0;
-    int32_t m_invalidGeneration = -1;
-    int32_t m_invalidMask = 0;
+    // m_total decides which one holds the indices.
+    union {
+        int32_t m_inlineIndices[inlineIndices];
+        int32_t* m_spilledIndices;
+    };
     EdgeChunk* m_edges[4] = {};
     VertChunk* m_verts = nullptr;
     FaceLayoutRef m_layout;
-    KidList<GarbChunk> m_garbs;
-    KidSlot<IdChunk> m_id;
+    std::unique_ptr<Kids> m_typedKids;
     std::unique_ptr<Extras> m_extras;
 };

@@ -66,7 +66,7 @@ void FaceChunk::computeSmoothingWeights() {
         weights.clear();
     const int edges = edgeCount();
     for (int e = 0; m_verts && e < edges; ++e) {
-        const int32_t cornerVertex = m_indices[m_starts[e]];
+        const int32_t cornerVertex = indices()[m_starts[e]];
         const auto& locks = m_verts->vertex(cornerVertex).faceLocks;
         std::vector<float>& weights = extras().smoothingWeights[e];
         weights.assign(locks.size(), 0.0f);
@@ -137,7 +137,7 @@ void FaceChunk::updateSmoothedNormals() {
     for (int e = 0; e < 4; ++e)
         extras().smoothedNormals[e] = cVector3{0.0f, 0.0f, 0.0f};
     for (int e = 0; m_verts && e < edgeCount(); ++e) {
-        const auto& locks = m_verts->vertex(m_indices[m_starts[e]]).faceLocks;
+        const auto& locks = m_verts->vertex(indices()[m_starts[e]]).faceLocks;
         cVector3 sum{0.0f, 0.0f, 0.0f};
         for (size_t l = 0; l < locks.size() && l < weights[e].size(); ++l) {
             const float w = weights[e][l];

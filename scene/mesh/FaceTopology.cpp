@@ -9,21 +9,26 @@
 #include "scene/chunks/VertChunk.h"
 
 #include <algorithm>
+#include <typeinfo>
 
-namespace {
-int32_t s_changeGeneration = 0;
+NodeChunk* FaceChunk::parentNode() const {
+    // Invalidation asks for every neighbour's node: comparing the exact type
+    // first spares a full cast for the usual parent.
+    if (m_parent && typeid(*m_parent) == typeid(NodeChunk))
+        return static_cast<NodeChunk*>(m_parent);
+    return dynamic_cast<NodeChunk*>(m_parent);
 }
 
-int32_t changeGeneration() { return s_changeGeneration; }
-
-void raiseChangeGeneration() { ++s_changeGeneration; }
-
-FaceChunk::~FaceChunk() { detachFromVertices(); }
+FaceChunk::~FaceChunk() {
+    detachFromVertices();
+    if (m_total > inlineIndices)
+        delete[] m_spilledIndices;
+}
 
 Tallix::cVector3 FaceChunk::referencePosition(int position) const {
     if (!m_verts || position < 0 || position >= m_total)
         return Tallix::cVector3{0.0f, 0.0f, 0.0f};
-    return m_verts->vertex(m_indices[position]).position;
+    return m_verts->vertex(indices()[position]).position;
 }
 
 void FaceChunk::holdEdges(EdgeChunk** held) {
@@ -47,16 +52,24 @@ void FaceChunk::storeLayout(const int32_t* counts, const int32_t* indices) {
         m_starts[e] = static_cast<int8_t>(start);
         start += counts[e];
     }
-    m_total = static_cast<int8_t>(start);
-    for (int p = 0; p < maxIndices; ++p) {
-        m_indices[p] = p < m_total ? indices[p] : -1;
-        if (p >= m_total && m_extras)
-            m_extras->softSelection[p] = 0.0f;
-        m_edgeOfPosition[p] = -1;
+    // The new indices may be read from the storage about to be replaced.
+    int32_t given[maxIndices];
+    std::copy(indices, indices + start, given);
+    const bool wasSpilled = m_total > inlineIndices;
+    const bool spills = start > inlineIndices;
+    if (wasSpilled && (!spills || start > m_total)) {
+        delete[] m_spilledIndices;
+        std::fill(std::begin(m_inlineIndices), std::end(m_inlineIndices), -1);
     }
-    for (int e = 0; e < 4; ++e)
-        for (int p = m_starts[e]; p < m_starts[e] + m_counts[e]; ++p)
-            m_edgeOfPosition[p] = static_cast<int8_t>(e);
+    if (spills && (!wasSpilled || start > m_total))
+        m_spilledIndices = new int32_t[start];
+    m_total = static_cast<int8_t>(start);
+    int32_t* const stored = m_total > inlineIndices ? m_spilledIndices : m_inlineIndices;
+    std::copy(given, given + m_total, stored);
+    if (!spills)
+        std::fill(stored + m_total, stored + inlineIndices, -1);
+    if (m_extras)
+        std::fill(m_extras->softSelection + m_total, std::end(m_extras->softSelection), 0.0f);
 }
 
 bool FaceChunk::setVertices(int32_t c0, int32_t c1, int32_t c2, int32_t c3, int32_t c4, const int32_t* indices) {
@@ -106,17 +119,17 @@ bool FaceChunk::attachToVertices() {
     EdgeChunk* held[4];
     holdEdges(held);
     detachFromVertices();
-    auto* const node = dynamic_cast<NodeChunk*>(m_parent);
+    auto* const node = parentNode();
     VertChunk* const verts = node ? node->vertices() : nullptr;
     bool usable = verts != nullptr;
     for (int32_t p = 0; usable && p < m_total; ++p)
-        usable = m_indices[p] >= 0 && m_indices[p] < verts->vertexCount();
+        usable = indices()[p] >= 0 && indices()[p] < verts->vertexCount();
     if (!usable) {
         releaseEdges(held);
         return false;
     }
     for (int32_t p = 0; p < m_total; ++p)
-        verts->addLock(m_indices[p], this, p, VertChunk::faceLock);
+        verts->addLock(indices()[p], this, p, VertChunk::faceLock);
     m_verts = verts;
     m_attachState = Attached;
     for (int e = 0; e < edgeCount(); ++e) {
@@ -148,7 +161,7 @@ void FaceChunk::detachFromVertices() {
     invalidate(topologyChangedFlags);
     const int kind = m_attachState == Attached ? VertChunk::faceLock : VertChunk::anonymousLock;
     for (int32_t p = 0; p < m_total; ++p)
-        m_verts->removeLock(m_indices[p], this, p, kind);
+        m_verts->removeLock(indices()[p], this, p, kind);
     m_verts = nullptr;
     for (int e = 0; e < 4; ++e) {
         EdgeChunk* const edge = m_edges[e];
@@ -178,8 +191,8 @@ void FaceChunk::attachAnonymously() {
         return;
     invalidate(topologyChangedFlags);
     for (int32_t p = 0; p < m_total; ++p) {
-        m_verts->addLock(m_indices[p], this, p, VertChunk::anonymousLock);
-        m_verts->removeLock(m_indices[p], this, p, VertChunk::faceLock);
+        m_verts->addLock(indices()[p], this, p, VertChunk::anonymousLock);
+        m_verts->removeLock(indices()[p], this, p, VertChunk::faceLock);
     }
     for (int e = 0; e < 4; ++e) {
         if (!m_edges[e])
@@ -202,7 +215,7 @@ void FaceChunk::invalidate(int32_t flags) {
         m_tess->tessStamp = 0;
     if (flags & 0x02) {
         ++(m_tess ? m_tess->topologyGeneration : m_pendingTopologyGeneration);
-        if (auto* const node = dynamic_cast<NodeChunk*>(m_parent))
+        if (auto* const node = parentNode())
             node->boundsValid = 0;
     }
     if (flags & 0x04)
@@ -220,14 +233,14 @@ void FaceChunk::invalidate(int32_t flags) {
         return;
     // Invalidation changes no locks, so the lists are read in place.
     for (int32_t p = 0; p < m_total; ++p) {
-        const auto& locks = m_verts->vertex(m_indices[p]).faceLocks;
+        const auto& locks = m_verts->vertex(indices()[p]).faceLocks;
         for (size_t l = 0; l < locks.size(); ++l)
             locks[l].first->invalidate(passed);
     }
 }
 
 void FaceChunk::resolve(RootChunk* root) {
-    const auto* const node = dynamic_cast<NodeChunk*>(m_parent);
+    const auto* const node = parentNode();
     if (node && m_attachState != Attached && !attachToVertices())
         failResolve(node->vertices() ? "FACE refers to a vertex outside its node's VERT list"
                                      : "FACE in a node without a VERT list");

@@ -8,7 +8,7 @@ constexpr int8_t stringEntry = 1;
 constexpr int8_t numberEntry = 2;
 }  // namespace
 
-AttrChunk::AttrChunk() : m_strings(&m_stringAttrs), m_numbers(&m_numberAttrs) {}
+AttrChunk::AttrChunk() : m_strings(&ownStringAttrs()), m_numbers(&ownNumberAttrs()) {}
 
 AttrChunk::AttrChunk(const StringAttribTable* strings, const NumberAttribTable* numbers)
     : m_strings(strings), m_numbers(numbers) {}

@@ -72,9 +72,19 @@ void Chunk::preSave(RootChunk* root) {
 
 bool Chunk::isSaved() const { return true; }
 
+Chunk::RareParts& Chunk::rareParts() {
+    if (!m_rare)
+        m_rare = std::make_unique<RareParts>();
+    return *m_rare;
+}
+
+StringAttribTable& Chunk::ownStringAttrs() { return rareParts().strings; }
+
+NumberAttribTable& Chunk::ownNumberAttrs() { return rareParts().numbers; }
+
 void Chunk::takeAttributes(Chunk* attr) {
-    m_stringAttrs = *attr->stringAttributes();
-    m_numberAttrs = *attr->numberAttributes();
+    ownStringAttrs() = *attr->stringAttributes();
+    ownNumberAttrs() = *attr->numberAttributes();
     attr->release();
     ++m_changeCount;
 }
@@ -84,20 +94,17 @@ void Chunk::addKid(Chunk* kid) {
         takeAttributes(kid);
         return;
     }
-    addTypedKid(this, kid, [&] {
-        if (!m_kids)
-            m_kids = std::make_unique<ChunkVector>();
-        m_kids->emplace_back(kid);
-    });
+    addTypedKid(this, kid, [&] { rareParts().kids.emplace_back(kid); });
 }
 
 void Chunk::removeKid(Chunk* kid) {
     removeTypedKid(this, kid, [&] {
-        if (!m_kids)
+        if (!m_rare)
             return;
-        const auto it = std::find(m_kids->begin(), m_kids->end(), kid);
-        if (it != m_kids->end())
-            m_kids->erase(it);
+        ChunkVector& kids = m_rare->kids;
+        const auto it = std::find(kids.begin(), kids.end(), kid);
+        if (it != kids.end())
+            kids.erase(it);
     });
 }
 
@@ -105,7 +112,7 @@ void Chunk::getKids(ChunkVector& kids) const { kids = genericKids(); }
 
 const ChunkVector& Chunk::genericKids() const {
     static const ChunkVector* const none = new ChunkVector;
-    return m_kids ? *m_kids : *none;
+    return m_rare ? m_rare->kids : *none;
 }
 
 void Chunk::kidAdded(Chunk*) { ++m_changeCount; }
@@ -144,26 +151,36 @@ void Chunk::setParent(Chunk* parent) {
 void* Chunk::kidList(int32_t) { return nullptr; }
 
 void Chunk::setStringAttr(StringToken name, StringToken value, bool bump) {
-    if (value.empty())
-        m_stringAttrs.remove(name.id());
-    else
-        m_stringAttrs.set(name.id(), value.id());
+    if (value.empty()) {
+        if (m_rare)
+            m_rare->strings.remove(name.id());
+    } else {
+        ownStringAttrs().set(name.id(), value.id());
+    }
     if (bump)
         ++m_changeCount;
 }
 
 void Chunk::setNumberAttr(StringToken name, float value, bool bump) {
-    if (value == 0.0f)
-        m_numberAttrs.remove(name.id());
-    else
-        m_numberAttrs.set(name.id(), value);
+    if (value == 0.0f) {
+        if (m_rare)
+            m_rare->numbers.remove(name.id());
+    } else {
+        ownNumberAttrs().set(name.id(), value);
+    }
     if (bump)
         ++m_changeCount;
 }
 
-const StringAttribTable* Chunk::stringAttributes() const { return &m_stringAttrs; }
+const StringAttribTable* Chunk::stringAttributes() const {
+    static const StringAttribTable* const none = new StringAttribTable;
+    return m_rare ? &m_rare->strings : none;
+}
 
-const NumberAttribTable* Chunk::numberAttributes() const { return &m_numberAttrs; }
+const NumberAttribTable* Chunk::numberAttributes() const {
+    static const NumberAttribTable* const none = new NumberAttribTable;
+    return m_rare ? &m_rare->numbers : none;
+}
 
 StringToken Chunk::getStringAttr(StringToken name) const {
     return StringToken::fromId(stringAttributes()->get(name.id()));

@@ -75,14 +75,26 @@ public:
 protected:
     // Replaces both tables with copies of an ATTR chunk's tables.
     void takeAttributes(Chunk* attr);
+    // The chunk's own tables, made on first use.
+    StringAttribTable& ownStringAttrs();
+    NumberAttribTable& ownNumberAttrs();
 
     // First, so that it fills the count's padding.
     int32_t m_changeCount = 0;
     Chunk* m_parent = nullptr;
-    // Made by the first kid that no typed container takes.
-    std::unique_ptr<ChunkVector> m_kids;
-    StringAttribTable m_stringAttrs;
-    NumberAttribTable m_numberAttrs;
+
+private:
+    // What most chunks of a large mesh never have: untyped kids and
+    // attributes of their own.
+    struct RareParts {
+        ChunkVector kids;
+        StringAttribTable strings;
+        NumberAttribTable numbers;
+    };
+
+    RareParts& rareParts();
+
+    std::unique_ptr<RareParts> m_rare;
 };
 
 // Bounds the recursion of tree operations at maxChunkDepth.

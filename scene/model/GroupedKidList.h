@@ -21,7 +21,10 @@ public:
     GroupedKidList(const GroupedKidList&) = delete;
     GroupedKidList& operator=(const GroupedKidList&) = delete;
     ~GroupedKidList() {
-        m_main.forEach([](T* member) { member->ownerList = nullptr; });
+        m_main.forEach([](T* member) {
+            member->ownerList = nullptr;
+            member->currentGroup = nullptr;
+        });
     }
 
     void add(T* kid) {
@@ -39,7 +42,7 @@ public:
 
     void regroup(TokenizedChunk* kid) override {
         const GroupKey key = kid->groupKey();
-        if (key == kid->currentGroup)
+        if (kid->currentGroup && key == *kid->currentGroup)
             return;
         leaveGroup(kid);
         joinGroup(kid, key);
@@ -54,8 +57,9 @@ public:
 
 private:
     void joinGroup(TokenizedChunk* kid, const GroupKey& key) {
-        Group& group = m_groups[key];
-        kid->currentGroup = key;
+        const auto entry = m_groups.try_emplace(key).first;
+        Group& group = entry->second;
+        kid->currentGroup = &entry->first;
         kid->groupPrevious = group.last;
         kid->groupNext = nullptr;
         if (group.last)
@@ -67,7 +71,9 @@ private:
     }
 
     void leaveGroup(TokenizedChunk* kid) {
-        const auto found = m_groups.find(kid->currentGroup);
+        if (!kid->currentGroup)
+            return;
+        const auto found = m_groups.find(*kid->currentGroup);
         if (found == m_groups.end())
             return;
         Group& group = found->second;
@@ -81,7 +87,7 @@ private:
             group.last = kid->groupPrevious;
         kid->groupPrevious = nullptr;
         kid->groupNext = nullptr;
-        kid->currentGroup = GroupKey();
+        kid->currentGroup = nullptr;
         if (--group.count == 0)
             m_groups.erase(found);
     }

@@ -17,7 +17,7 @@ void TokenizedChunk::addKid(Chunk* kid) {
         return;
     }
     m_tokenSet = TokenSetRef::fromTable(*kid->stringAttributes());
-    m_numberAttrs = *kid->numberAttributes();
+    ownNumberAttrs() = *kid->numberAttributes();
     kid->release();
     ++m_changeCount;
     regroupInOwner();

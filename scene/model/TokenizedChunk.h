@@ -40,7 +40,8 @@ public:
 
     // Grouped-list bookkeeping, kept by GroupedKidList.
     GroupedKidListBase* ownerList = nullptr;
-    GroupKey currentGroup;
+    // Key of the group the chunk sits in, held by the list's group map.
+    const GroupKey* currentGroup = nullptr;
     TokenizedChunk* groupPrevious = nullptr;
     TokenizedChunk* groupNext = nullptr;
 
