@@ -26,7 +26,7 @@ uint64_t mix(uint64_t h) {
 }
 
 // The count is left out, as descriptions compare by their indices alone.
-uint64_t hashOf(const EdgeDesc& desc) {
+uint64_t scatteredHashOf(const EdgeDesc& desc) {
     const auto pairOf = [&](int i) {
         return static_cast<uint64_t>(static_cast<uint32_t>(desc.indices[i])) << 32 |
                static_cast<uint32_t>(desc.indices[i + 1]);
@@ -35,6 +35,23 @@ uint64_t hashOf(const EdgeDesc& desc) {
 }
 
 uintptr_t fingerprintOf(uint64_t hash) { return static_cast<uintptr_t>(hash >> 56); }
+
+// Edges starting at sixteen neighbouring vertices share a group of 64
+// slots (512 bytes), the group chosen by hashing; a mesh built or taken
+// apart in vertex order then reuses the same few pages of the table.
+constexpr int groupBits = 6;
+constexpr int vertexShift = 4;
+// A probe this long in grouped mode means that many edges share a first
+// vertex (a fan); the index then scatters every edge on its own hash.
+constexpr size_t longestGroupedProbe = 2 << groupBits;
+
+uint64_t groupedHashOf(const EdgeDesc& desc) {
+    const uint64_t scattered = scatteredHashOf(desc);
+    const uint64_t group = mix(static_cast<uint32_t>(desc.indices[0]) >> vertexShift) << groupBits;
+    const uint64_t inGroup = scattered & ((uint64_t(1) << groupBits) - 1);
+    constexpr uint64_t fingerprintBits = uint64_t(0xFF) << 56;
+    return ((group | inGroup) & ~fingerprintBits) | (scattered & fingerprintBits);
+}
 
 }  // namespace
 
@@ -58,6 +75,10 @@ uintptr_t EdgeIndex::slotFor(EdgeChunk* edge, uint64_t hash, size_t distance) co
     if (!m_tagged)
         return address;
     return address | fingerprintOf(hash) << 56 | static_cast<uintptr_t>(std::min(distance, unknownDistance)) << 48;
+}
+
+uint64_t EdgeIndex::hashOf(const EdgeDesc& desc) const {
+    return m_grouped ? groupedHashOf(desc) : scatteredHashOf(desc);
 }
 
 size_t EdgeIndex::distanceOf(size_t at, uintptr_t slot) const {
@@ -84,13 +105,14 @@ EdgeChunk* EdgeIndex::find(const EdgeDesc& desc) const {
     }
 }
 
-void EdgeIndex::place(EdgeChunk* edge, uint64_t hash) {
+size_t EdgeIndex::place(EdgeChunk* edge, uint64_t hash) {
     const size_t mask = m_capacity - 1;
     const size_t home = static_cast<size_t>(hash) & mask;
     size_t at = home;
     while (m_slots[at])
         at = (at + 1) & mask;
     m_slots[at] = slotFor(edge, hash, (at - home) & mask);
+    return (at - home) & mask;
 }
 
 void EdgeIndex::rehash(size_t capacity) {
@@ -136,8 +158,12 @@ bool EdgeIndex::insert(EdgeChunk* edge) {
     // At most three quarters full, so that probes stay short.
     if ((m_size + 1) * 4 > m_capacity * 3)
         rehash(m_capacity ? m_capacity * 2 : firstCapacity);
-    place(edge, hash);
+    const size_t distance = place(edge, hash);
     edge->addRef();
+    if (m_grouped && distance > longestGroupedProbe) {
+        m_grouped = false;
+        rehash(m_capacity);
+    }
     ++m_size;
     ++m_version;
     return true;

@@ -14,6 +14,10 @@ struct EdgeDesc;
 // reference on each edge. Its own order is arbitrary and changes as edges
 // come and go; sorted() gives the description order.
 //
+// Edges of neighbouring first vertices land near one another, which keeps
+// a mesh built in vertex order on few pages; should many edges share one
+// first vertex, every edge is scattered on its own hash instead.
+//
 // A slot keeps, in the 16 bits above a 48-bit address, 8 bits of the hash
 // and the distance from the slot the hash chose, so that probes and
 // removals rarely have to read the edges themselves. Should an edge ever
@@ -91,8 +95,10 @@ private:
     uintptr_t slotFor(EdgeChunk* edge, uint64_t hash, size_t distance) const;
     size_t distanceOf(size_t at, uintptr_t slot) const;
     size_t slotOf(const EdgeChunk* edge) const;
-    // Places an edge known to be absent; the index has room.
-    void place(EdgeChunk* edge, uint64_t hash);
+    uint64_t hashOf(const EdgeDesc& desc) const;
+    // Places an edge known to be absent, the index having room; returns its
+    // distance from its home slot.
+    size_t place(EdgeChunk* edge, uint64_t hash);
     void rehash(size_t capacity);
     void dropTags();
 
@@ -101,4 +107,6 @@ private:
     size_t m_size = 0;
     uint32_t m_version = 0;
     bool m_tagged = true;
+    // Whether edges of neighbouring first vertices share slot groups.
+    bool m_grouped = true;
 };
