@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+static_assert(FaceChunk::maxIndices <= 127, "a face's locks keep its positions in 8 bits");
+
 EdgeDesc EdgeDesc::fromEnds(int32_t a, int32_t b) {
     EdgeDesc desc;
     desc.indices[0] = std::min(a, b);

@@ -61,18 +61,12 @@ public:
     EdgeChoice choice();
     void updateChoice();
 
-    // An edge inside a mesh is used by two faces.
-    LockList<FaceChunk, 2> faceLocks;
-    RareLockList anonymousLocks;
+    // Fills the room between the description and the lock list.
     int32_t choiceMode = 0;
+    // An edge inside a mesh is used by two faces; a face's value is its
+    // number for the edge.
+    LockList<FaceChunk, 2, int8_t> faceLocks;
+    RareLockList anonymousLocks;
     int32_t choiceSteps = 1;
     int32_t choiceGeneration = 0;
-};
-
-// Orders a node's edge set; lookups by description take no reference.
-struct EdgeLess {
-    using is_transparent = void;
-    bool operator()(const RefCount<EdgeChunk>& a, const RefCount<EdgeChunk>& b) const { return a->desc() < b->desc(); }
-    bool operator()(const RefCount<EdgeChunk>& a, const EdgeDesc& b) const { return a->desc() < b; }
-    bool operator()(const EdgeDesc& a, const RefCount<EdgeChunk>& b) const { return a < b->desc(); }
 };

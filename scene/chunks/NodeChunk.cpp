@@ -60,8 +60,8 @@ void NodeChunk::addKid(Chunk* kid) {
         return addTypedKid(this, kid, [&] { m_faces.add(face); });
     if (auto* const edge = dynamic_cast<EdgeChunk*>(kid)) {
         // One edge per description; a second one stays an ordinary kid.
-        if (m_edges.find(edge->desc()) == m_edges.end())
-            return addTypedKid(this, kid, [&] { m_edges.insert(RefCount<EdgeChunk>(edge)); });
+        if (!m_edges.find(edge->desc()))
+            return addTypedKid(this, kid, [&] { m_edges.insert(edge); });
         return Chunk::addKid(kid);
     }
     if (auto* const anim = dynamic_cast<AnimChunk*>(kid))
@@ -83,9 +83,8 @@ void NodeChunk::removeKid(Chunk* kid) {
     if (auto* const face = dynamic_cast<FaceChunk*>(kid); face && face->ownerList == &m_faces)
         return removeTypedKid(this, kid, [&] { m_faces.remove(face); });
     if (auto* const edge = dynamic_cast<EdgeChunk*>(kid)) {
-        const auto found = m_edges.find(edge->desc());
-        if (found != m_edges.end() && found->get() == edge)
-            return removeTypedKid(this, kid, [&] { m_edges.erase(found); });
+        if (m_edges.contains(edge))
+            return removeTypedKid(this, kid, [&] { m_edges.erase(edge); });
     }
     if (kid == m_anim.get())
         return m_anim.remove(this);
@@ -94,16 +93,35 @@ void NodeChunk::removeKid(Chunk* kid) {
     Chunk::removeKid(kid);
 }
 
-void NodeChunk::getKids(ChunkVector& kids) const {
+void NodeChunk::getKids(ChunkVector& kids) const { collectKids(kids, EdgeOrder::Description); }
+
+void NodeChunk::collectKids(ChunkVector& kids, EdgeOrder order) const {
     Chunk::getKids(kids);
     m_files.forEach([&](FileChunk* file) { kids.emplace_back(file); });
     m_verts.appendTo(kids);
     m_nodes.main().forEach([&](NodeChunk* node) { kids.emplace_back(node); });
     m_faces.main().forEach([&](FaceChunk* face) { kids.emplace_back(face); });
-    for (const RefCount<EdgeChunk>& edge : m_edges)
-        kids.emplace_back(edge.get());
+    if (order == EdgeOrder::Description) {
+        for (EdgeChunk* const edge : m_edges.sorted())
+            kids.emplace_back(edge);
+    } else {
+        for (EdgeChunk* const edge : m_edges)
+            kids.emplace_back(edge);
+    }
     m_anim.appendTo(kids);
     m_id.appendTo(kids);
+}
+
+void NodeChunk::passToKids(void (Chunk::*step)()) {
+    const ChunkDepthGuard guard;
+    if (guard.tooDeep())
+        return;
+    // No edge's attaching or detaching depends on another's, so the edges
+    // are spared the sorting.
+    ChunkVector kids;
+    collectKids(kids, EdgeOrder::Any);
+    for (const RefCount<Chunk>& kid : kids)
+        (kid.get()->*step)();
 }
 
 void* NodeChunk::kidList(int32_t tag) {
@@ -124,12 +142,12 @@ void NodeChunk::attach() {
         m_root = node->m_root;
     else
         m_root = dynamic_cast<RootChunk*>(m_parent);
-    Chunk::attach();
+    passToKids(&Chunk::attach);
 }
 
 void NodeChunk::detach() {
     m_root = nullptr;
-    Chunk::detach();
+    passToKids(&Chunk::detach);
 }
 
 void NodeChunk::setTransform(const Tallix::cMatrix43& transform) {
@@ -150,13 +168,12 @@ Tallix::cMatrix43 worldTransformOf(const Chunk* chunk) {
 }
 
 EdgeChunk* NodeChunk::findEdge(const EdgeDesc& desc) const {
-    const auto found = m_edges.find(desc);
-    return found == m_edges.end() ? nullptr : found->get();
+    return m_edges.find(desc);
 }
 
 void NodeChunk::insertEdge(EdgeChunk* edge) {
     edge->bumpChangeCount();
-    m_edges.insert(RefCount<EdgeChunk>(edge));
+    m_edges.insert(edge);
     kidAdded(edge);
     edge->setParent(this);
 }
@@ -166,7 +183,7 @@ void NodeChunk::passFlags(int32_t flags) {
     if (guard.tooDeep())
         return;
     if (flags & 0x01) {
-        for (const RefCount<EdgeChunk>& edge : m_edges)
+        for (EdgeChunk* const edge : m_edges)
             edge->choiceGeneration = 0;
         flags |= 0x02;
     }

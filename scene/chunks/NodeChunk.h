@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/chunks/EdgeChunk.h"
+#include "scene/chunks/EdgeIndex.h"
 #include "scene/model/GroupedKidList.h"
 #include "scene/model/KidList.h"
 #include "scene/model/KidSlot.h"
@@ -8,15 +9,11 @@
 
 #include "Tallix/Matrix/Matrix43.h"
 
-#include <set>
-
 class AnimChunk;
 class FaceChunk;
 class FileChunk;
 class IdChunk;
 class VertChunk;
-
-using EdgeSet = std::set<RefCount<EdgeChunk>, EdgeLess>;
 
 // A transform with vertices, edges, faces, nested nodes and files.
 class NodeChunk : public TokenizedChunk {
@@ -44,8 +41,12 @@ public:
     void setNumberAttr(StringToken name, float value, bool bump) override;
 
     EdgeChunk* findEdge(const EdgeDesc& desc) const;
-    // Puts a new edge into the edge set as a kid of this node.
+    // Puts a new edge into the edge index as a kid of this node.
     void insertEdge(EdgeChunk* edge);
+    // Readies the edge index for a lookup of the description soon after.
+    void prefetchEdge(const EdgeDesc& desc) const { m_edges.prefetch(desc); }
+    // Makes room in the edge index for the given number of edges in all.
+    void reserveEdges(size_t count) { m_edges.reserve(count); }
     // Passes attribute flags to every edge and face in this node and below.
     void passFlags(int32_t flags);
     // Bounds and triangle count of the tessellated faces.
@@ -59,7 +60,8 @@ public:
     VertChunk* vertices() const { return m_verts.get(); }
     const GroupedKidList<NodeChunk>& nodes() const { return m_nodes; }
     const GroupedKidList<FaceChunk>& faces() const { return m_faces; }
-    const EdgeSet& edges() const { return m_edges; }
+    // In no particular order; EdgeIndex::sorted() gives description order.
+    const EdgeIndex& edges() const { return m_edges; }
     AnimChunk* anim() const { return m_anim.get(); }
     IdChunk* idChunk() const { return m_id.get(); }
 
@@ -71,11 +73,16 @@ public:
     int32_t boundsValid = 0;
 
 private:
+    enum class EdgeOrder { Description, Any };
+    void collectKids(ChunkVector& kids, EdgeOrder order) const;
+    // Attaches or detaches every kid (attach or detach of Chunk).
+    void passToKids(void (Chunk::*step)());
+
     KidList<FileChunk> m_files;
     KidSlot<VertChunk> m_verts;
     GroupedKidList<NodeChunk> m_nodes;
     GroupedKidList<FaceChunk> m_faces;
-    EdgeSet m_edges;
+    EdgeIndex m_edges;
     KidSlot<AnimChunk> m_anim;
     KidSlot<IdChunk> m_id;
     Tallix::cMatrix43 m_transform = Tallix::cMatrix43::identity;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+static_assert(FaceChunk::maxIndices <= 127, "a face's locks keep its positions in 8 bits");
+
 namespace {
 constexpr float positionTolerance = 1e-6f;
 }
@@ -190,6 +192,11 @@ int32_t VertChunk::addVertex(const Tallix::cVector3& position) {
         m_set->insert(keyOf(index));
     changed(tracked);
     return index;
+}
+
+void VertChunk::reserveVertices(int32_t count) {
+    if (count > 0)
+        m_vertices.reserve(static_cast<size_t>(count));
 }
 
 void VertChunk::setVertex(int32_t index, const Tallix::cVector3& position) {

@@ -14,10 +14,12 @@ class FaceChunk;
 
 struct VertexRecord {
     Tallix::cVector3 position{0.0f, 0.0f, 0.0f};
-    // A vertex inside a quad mesh is used by four faces.
-    LockList<FaceChunk, 4> faceLocks;
-    RareLockList anonymousLocks;
+    // Beside the position, where the lock list's alignment leaves room.
     int32_t savedNumber = -1;
+    // A vertex inside a quad mesh is used by four faces; a face's value is
+    // the position of the vertex in the face.
+    LockList<FaceChunk, 4, int8_t> faceLocks;
+    RareLockList anonymousLocks;
 };
 
 // A node's welded vertex list.
@@ -41,6 +43,8 @@ public:
     static constexpr int findWidely = 2;
 
     int32_t addVertex(const Tallix::cVector3& position);
+    // Makes room for the given number of vertex records in all.
+    void reserveVertices(int32_t count);
     // Index of a vertex in use at the position, or -1 (flags: findSorted, findWidely).
     int32_t findVertex(const Tallix::cVector3& position, int flags);
     void setVertex(int32_t index, const Tallix::cVector3& position);

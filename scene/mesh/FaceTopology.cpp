@@ -128,13 +128,21 @@ bool FaceChunk::attachToVertices() {
         releaseEdges(held);
         return false;
     }
+    // The edge index is fetched from while the vertices take their locks.
+    const int edges = edgeCount();
+    EdgeDesc descs[4];
+    uint8_t windings[4] = {};
+    for (int e = 0; e < edges; ++e) {
+        descs[e] = EdgeDesc::fromFace(*this, e, windings[e]);
+        node->prefetchEdge(descs[e]);
+    }
     for (int32_t p = 0; p < m_total; ++p)
         verts->addLock(indices()[p], this, p, VertChunk::faceLock);
     m_verts = verts;
     m_attachState = Attached;
-    for (int e = 0; e < edgeCount(); ++e) {
-        uint8_t winding = 0;
-        const EdgeDesc desc = EdgeDesc::fromFace(*this, e, winding);
+    for (int e = 0; e < edges; ++e) {
+        const EdgeDesc& desc = descs[e];
+        const uint8_t winding = windings[e];
         EdgeChunk* edge = edgeOfNeighbour(node, desc);
         if (!edge)
             edge = node->findEdge(desc);
@@ -158,6 +166,12 @@ bool FaceChunk::attachToVertices() {
 void FaceChunk::detachFromVertices() {
     if (m_attachState != Attached && m_attachState != AttachedAnonymously)
         return;
+    // An edge whose last lock this face holds leaves the node's edge index
+    // below; the index is fetched from while the vertices let go.
+    for (const EdgeChunk* const edge : m_edges)
+        if (edge && edge->faceLocks.size() + edge->anonymousLocks.size() == 1)
+            if (const auto* const node = dynamic_cast<const NodeChunk*>(edge->parent()))
+                node->prefetchEdge(edge->desc());
     invalidate(topologyChangedFlags);
     const int kind = m_attachState == Attached ? VertChunk::faceLock : VertChunk::anonymousLock;
     for (int32_t p = 0; p < m_total; ++p)

@@ -5,7 +5,9 @@
 #include "scene/model/KidList.h"
 #include "scene/base/RefCount.h"
 
+#include <cstddef>
 #include <set>
+#include <utility>
 #include <vector>
 
 // Walks a KidList (or a grouped list's main list) stopping only at kids the
@@ -113,29 +115,29 @@ private:
     const IteratorCondition* m_condition;
 };
 
-// Over a node's edge set, in description order.
-template <class Set>
+// Over a node's edges, in description order, as they were when it started.
+template <class Index>
 class FilteredSetIterator {
 public:
-    FilteredSetIterator(const Set& set, const IteratorCondition& condition)
-        : m_it(set.begin()), m_end(set.end()), m_condition(&condition) {
+    FilteredSetIterator(const Index& index, const IteratorCondition& condition)
+        : m_order(index.sorted()), m_condition(&condition) {
         seek();
     }
     void seek() {
-        while (m_it != m_end && !m_condition->accepts(*(*m_it)->stringAttributes()))
-            ++m_it;
+        while (m_at < m_order.size() && !m_condition->accepts(*m_order[m_at]->stringAttributes()))
+            ++m_at;
     }
     FilteredSetIterator& operator++() {
-        ++m_it;
+        ++m_at;
         seek();
         return *this;
     }
-    auto get() const { return m_it != m_end ? m_it->get() : nullptr; }
+    auto get() const { return m_at < m_order.size() ? m_order[m_at] : nullptr; }
     auto operator->() const { return get(); }
-    explicit operator bool() const { return m_it != m_end; }
+    explicit operator bool() const { return m_at < m_order.size(); }
 
 private:
-    typename Set::const_iterator m_it;
-    typename Set::const_iterator m_end;
+    decltype(std::declval<const Index&>().sorted()) m_order;
+    size_t m_at = 0;
     const IteratorCondition* m_condition;
 };

@@ -11,6 +11,7 @@
 #include "scene/chunks/TexChunk.h"
 #include "scene/chunks/ToolChunk.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -68,7 +69,7 @@ VESK_KID_FORM(RootChunk, IdChunk, KidSlot<IdChunk>)
 VESK_KID_FORM(NodeChunk, FileChunk, KidList<FileChunk>)
 VESK_KID_FORM(NodeChunk, NodeChunk, GroupedKidList<NodeChunk>)
 VESK_KID_FORM(NodeChunk, FaceChunk, GroupedKidList<FaceChunk>)
-VESK_KID_FORM(NodeChunk, EdgeChunk, EdgeSet)
+VESK_KID_FORM(NodeChunk, EdgeChunk, EdgeIndex)
 VESK_KID_FORM(NodeChunk, VertChunk, KidSlot<VertChunk>)
 VESK_KID_FORM(NodeChunk, AnimChunk, KidSlot<AnimChunk>)
 VESK_KID_FORM(NodeChunk, IdChunk, KidSlot<IdChunk>)
@@ -134,25 +135,36 @@ void walk(const std::vector<RefCount<T>>& kids, Handler& handler, const Iterator
     }
 }
 
-// Set form (a node's edges in description order).
+// Index form: a node's edges in description order. The next accepted edge
+// is chosen before the handler runs; when the handler added or removed
+// edges, the walk goes on from that edge if it is still in the node.
 template <class Handler>
-void walk(const EdgeSet& edges, Handler& handler, const IteratorCondition& condition) {
-    auto acceptedFrom = [&](EdgeSet::const_iterator it) {
-        while (it != edges.end() && !passes(it->get(), condition))
-            ++it;
-        return it;
+void walk(const EdgeIndex& edges, Handler& handler, const IteratorCondition& condition) {
+    std::vector<EdgeChunk*> order = edges.sorted();
+    uint32_t version = edges.version();
+    const auto acceptedFrom = [&](size_t at) {
+        while (at < order.size() && !passes(order[at], condition))
+            ++at;
+        return at;
     };
-    auto it = acceptedFrom(edges.begin());
-    while (it != edges.end()) {
-        const RefCount<EdgeChunk> current = *it;
-        const auto nextIt = acceptedFrom(std::next(it));
-        const RefCount<EdgeChunk> next = nextIt == edges.end() ? RefCount<EdgeChunk>() : *nextIt;
+    size_t at = acceptedFrom(0);
+    while (at < order.size()) {
+        const RefCount<EdgeChunk> current(order[at]);
+        const size_t nextAt = acceptedFrom(at + 1);
+        const RefCount<EdgeChunk> next(nextAt < order.size() ? order[nextAt] : nullptr);
         handler(current.get());
         if (!next)
             return;
-        it = edges.find(next->desc());
-        if (it == edges.end() || it->get() != next.get())
+        at = nextAt;
+        if (edges.version() == version)
+            continue;
+        order = edges.sorted();
+        version = edges.version();
+        const auto found = std::lower_bound(order.begin(), order.end(), next->desc(),
+                                            [](const EdgeChunk* edge, const EdgeDesc& desc) { return edge->desc() < desc; });
+        if (found == order.end() || *found != next.get())
             return;
+        at = static_cast<size_t>(found - order.begin());
     }
 }
 

@@ -71,9 +71,8 @@ EdgeChunk* edgeOf(NodeChunk* node, const std::vector<int32_t>& indices) {
     EdgeDesc desc;
     std::copy(indices.begin(), indices.end(), desc.indices);
     desc.count = static_cast<int32_t>(indices.size());
-    const auto found = node->edges().find(desc);
-    if (found != node->edges().end())
-        return found->get();
+    if (EdgeChunk* const found = node->findEdge(desc))
+        return found;
     EdgeChunk* const edge = newChunk<EdgeChunk>();
     if (!edge)
         return nullptr;

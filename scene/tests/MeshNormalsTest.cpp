@@ -36,7 +36,7 @@ struct Fan : MeshFixture {
         return -1;
     }
     void setHardness(float h) {
-        for (const RefCount<EdgeChunk>& edge : node->edges())
+        for (EdgeChunk* const edge : node->edges().sorted())
             edge->setNumberAttr(tokHardness, h, true);
     }
 };

@@ -122,7 +122,7 @@ TEST(MeshTopology, AnonymousLocksKeepVerticesAndEdgesOutOfFiles) {
     EXPECT_TRUE(mesh.verts->vertex(0).faceLocks.empty());
     EXPECT_EQ(mesh.verts->vertex(0).anonymousLocks.size(), 1u);
     EXPECT_EQ(mesh.node->edges().size(), 3u);
-    for (const RefCount<EdgeChunk>& edge : mesh.node->edges())
+    for (EdgeChunk* const edge : mesh.node->edges())
         EXPECT_FALSE(edge->isSaved());
     EXPECT_TRUE(mesh.verts->isVertexUsed(0, VertChunk::findWidely));
     EXPECT_FALSE(mesh.verts->isVertexUsed(0, 0));

@@ -184,7 +184,7 @@ TEST(MeshVisitor, EdgesComeInDescriptionOrder) {
 
     face->edge(1)->setStringAttr(tokHidden, tokTrue, true);
     std::vector<int32_t> firsts;
-    for (FilteredSetIterator<EdgeSet> it(node->edges(), notHiddenCondition); it; ++it)
+    for (FilteredSetIterator<EdgeIndex> it(node->edges(), notHiddenCondition); it; ++it)
         firsts.push_back(it->indices[0]);
     EXPECT_EQ(firsts, (std::vector<int32_t>{1, 3}));
 }

@@ -132,7 +132,7 @@ TEST_F(SceneOvmImport, WeldingMergesWithinToleranceOnly) {
     EXPECT_EQ(used, 7) << "two copies merged, the vertex 2e-6 away kept";
 
     int32_t hard = 0;
-    for (const RefCount<EdgeChunk>& edge : box->edges())
+    for (EdgeChunk* const edge : box->edges())
         hard += edge->getNumberAttr(tokHardness) == 1.0f ? 1 : 0;
     EXPECT_EQ(hard, 2) << "only seams closed by welding";
 }

@@ -169,10 +169,12 @@ TEST(SceneLayerId, ParseAndPrint) {
 
 }  // namespace
 
+namespace {
+
 // Lists that stay inline, fill it exactly, and spill to the heap keep their
 // locks in order through copies, moves, erasure and reuse.
-TEST(SceneLockList, KeepsOrderInlineAndSpilled) {
-    using List = LockList<int, 2>;
+template <class List>
+void expectOrderKeptInlineAndSpilled() {
     int owners[7] = {};
     const auto expect = [&](const List& list, std::vector<int> values) {
         ASSERT_EQ(list.size(), values.size());
@@ -212,6 +214,14 @@ TEST(SceneLockList, KeepsOrderInlineAndSpilled) {
         expect(assigned, values);
         EXPECT_TRUE(moved.empty());
     }
+}
+
+}  // namespace
+
+TEST(SceneLockList, KeepsOrderInlineAndSpilled) {
+    expectOrderKeptInlineAndSpilled<LockList<int, 2>>();
+    expectOrderKeptInlineAndSpilled<LockList<int, 2, int8_t>>();
+    expectOrderKeptInlineAndSpilled<LockList<int, 4, int8_t>>();
 }
 
 TEST(SceneLockList, RareLocksRemoveTheFirstEqualOne) {

@@ -126,6 +126,9 @@ void CreatePrimitiveWitness::work() {
         return;
     }
     node->addKid(verts);
+    verts->reserveVertices(static_cast<int32_t>(planned));
+    // A closed or disc-like mesh has about as many edges as vertices and faces together.
+    node->reserveEdges(static_cast<size_t>(planned + faces));
 
     for (const stringVariable& entry : m_attributes.items) {
         if (entry.label.id() != tokEmpty.id())

@@ -214,7 +214,7 @@ TEST(TestButterfly, CreasedFaceGivesMidpointsAndCreasedSubEdges) {
     // Each of the six sub-edges along the face's sides is marked, and no
     // other edge is.
     int marked = 0;
-    for (const RefCount<EdgeChunk>& edge : node.edges())
+    for (EdgeChunk* const edge : node.edges())
         marked += edge->getStringAttr(StringToken("crease")) == tokTrue ? 1 : 0;
     EXPECT_EQ(marked, 6);
     for (int k = 0; k < 3; ++k) {

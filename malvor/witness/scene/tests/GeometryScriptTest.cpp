@@ -23,7 +23,7 @@ MeshCounts countMesh(const NodeChunk* node) {
     counts.vertices = node->vertices() ? node->vertices()->vertexCount() : 0;
     for (FaceChunk* face = node->faces().first(); face; face = KidList<FaceChunk>::nextOf(face))
         (face->indexCount() == 3 ? counts.triangles : counts.quads) += 1;
-    for (const RefCount<EdgeChunk>& edge : node->edges()) {
+    for (EdgeChunk* const edge : node->edges()) {
         ++counts.edges;
         counts.hardEdges += edge->getNumberAttr(tokHardness) == 1.0f ? 1 : 0;
     }
