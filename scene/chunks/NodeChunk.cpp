@@ -106,6 +106,21 @@ void NodeChunk::getKids(ChunkVector& kids) const {
     m_id.appendTo(kids);
 }
 
+void NodeChunk::forEachKid(KidVisitor visit) const {
+    forEachGenericKid(visit);
+    m_files.forEach([&](FileChunk* file) { visit(file); });
+    if (VertChunk* const verts = m_verts.get())
+        visit(verts);
+    m_nodes.main().forEach([&](NodeChunk* node) { visit(node); });
+    m_faces.main().forEach([&](FaceChunk* face) { visit(face); });
+    for (const RefCount<EdgeChunk>& edge : m_edges)
+        visit(edge.get());
+    if (AnimChunk* const anim = m_anim.get())
+        visit(anim);
+    if (IdChunk* const id = m_id.get())
+        visit(id);
+}
+
 void* NodeChunk::kidList(int32_t tag) {
     switch (tag) {
     case ChunkTag::FILE: return &m_files;

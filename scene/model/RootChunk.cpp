@@ -96,6 +96,19 @@ void RootChunk::getKids(ChunkVector& kids) const {
     m_id.appendTo(kids);
 }
 
+void RootChunk::forEachKid(KidVisitor visit) const {
+    forEachGenericKid(visit);
+    m_files.forEach([&](FileChunk* file) { visit(file); });
+    m_nodes.main().forEach([&](NodeChunk* node) { visit(node); });
+    m_materials.main().forEach([&](MatChunk* material) { visit(material); });
+    m_textures.main().forEach([&](TexChunk* texture) { visit(texture); });
+    m_tools.forEach([&](ToolChunk* tool) { visit(tool); });
+    if (LogChunk* const log = m_log.get())
+        visit(log);
+    if (IdChunk* const id = m_id.get())
+        visit(id);
+}
+
 void* RootChunk::kidList(int32_t tag) {
     switch (tag) {
     case ChunkTag::FILE: return &m_files;
