@@ -76,7 +76,7 @@ void Chunk::takeAttributes(Chunk* attr) {
 }
 
 void Chunk::addKid(Chunk* kid) {
-    if (dynamic_cast<AttrChunk*>(kid)) {
+    if (kid && kid->tag() == AttrChunk::chunkTag && dynamic_cast<AttrChunk*>(kid)) {
         takeAttributes(kid);
         return;
     }
