@@ -63,7 +63,7 @@ public:
     virtual void removeKid(Chunk* kid);
     virtual void getKids(ChunkVector& kids) const;
     // Visits the kids getKids lists, in its order, without holding them:
-    // the visit must not remove kids of this chunk.
+    // the visit must not add or remove kids of this chunk.
     virtual void forEachKid(KidVisitor visit) const;
     virtual void kidAdded(Chunk* kid);
     virtual void kidRemoved(Chunk* kid);
