@@ -50,6 +50,23 @@ void NodeChunk::preSave(RootChunk* root) {
 }
 
 void NodeChunk::addKid(Chunk* kid) {
+    // The commonest kids go by their tag, past the chain of casts below.
+    switch (kid ? kid->tag() : 0) {
+    case NodeChunk::chunkTag:
+        if (auto* const node = dynamic_cast<NodeChunk*>(kid))
+            return addTypedKid(this, kid, [&] { m_nodes.add(node); });
+        break;
+    case AnimChunk::chunkTag:
+        if (auto* const anim = dynamic_cast<AnimChunk*>(kid))
+            return m_anim.set(this, anim);
+        break;
+    case IdChunk::chunkTag:
+        if (auto* const id = dynamic_cast<IdChunk*>(kid))
+            return m_id.set(this, id);
+        break;
+    default:
+        break;
+    }
     if (auto* const file = dynamic_cast<FileChunk*>(kid))
         return addTypedKid(this, kid, [&] { m_files.append(file); });
     if (auto* const verts = dynamic_cast<VertChunk*>(kid))
