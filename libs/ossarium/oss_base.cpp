@@ -327,6 +327,12 @@ OssBase* OssSaver::createFromFactory(OssFactory* factory)
     return factory->createSaver(nullptr);
 }
 
+bool OssSaver::writeAt(int64_t, const void*, int)
+{
+    setError(OSS_INVALID_ARGUMENT);
+    return false;
+}
+
 bool OssSaver::write(const void* buffer, int count)
 {
     const uint8_t* const bytes = static_cast<const uint8_t*>(buffer);

@@ -144,4 +144,8 @@ public:
     virtual bool write16(uint16_t value);
     virtual bool write32(uint32_t value);
     virtual bool writeFloat(float value);
+    // Storage that can overwrite bytes it already took, at positions
+    // counted from the first byte written since it was opened.
+    virtual bool canWriteAt() const { return false; }
+    virtual bool writeAt(int64_t position, const void* data, int count);
 };

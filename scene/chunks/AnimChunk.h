@@ -17,6 +17,7 @@ public:
     void dump(MessageOutput& out) override;
     void load(Loader& loader) override;
     void save(SmartSaver& saver) override;
+    void forEachKid(KidVisitor visit) const override { forEachGenericKid(visit); }
 
     const std::vector<Tallix::cMatrix43>& frames() const { return m_frames; }
     void setFrames(std::vector<Tallix::cMatrix43> frames);

@@ -50,6 +50,23 @@ void NodeChunk::preSave(RootChunk* root) {
 }
 
 void NodeChunk::addKid(Chunk* kid) {
+    // The commonest kids go by their tag, past the chain of casts below.
+    switch (kid ? kid->tag() : 0) {
+    case NodeChunk::chunkTag:
+        if (auto* const node = dynamic_cast<NodeChunk*>(kid))
+            return addTypedKid(this, kid, [&] { m_nodes.add(node); });
+        break;
+    case AnimChunk::chunkTag:
+        if (auto* const anim = dynamic_cast<AnimChunk*>(kid))
+            return m_anim.set(this, anim);
+        break;
+    case IdChunk::chunkTag:
+        if (auto* const id = dynamic_cast<IdChunk*>(kid))
+            return m_id.set(this, id);
+        break;
+    default:
+        break;
+    }
     if (auto* const file = dynamic_cast<FileChunk*>(kid))
         return addTypedKid(this, kid, [&] { m_files.append(file); });
     if (auto* const verts = dynamic_cast<VertChunk*>(kid))
@@ -122,6 +139,22 @@ void NodeChunk::passToKids(void (Chunk::*step)()) {
     collectKids(kids, EdgeOrder::Any);
     for (const RefCount<Chunk>& kid : kids)
         (kid.get()->*step)();
+}
+
+void NodeChunk::forEachKid(KidVisitor visit) const {
+    forEachGenericKid(visit);
+    m_files.forEach([&](FileChunk* file) { visit(file); });
+    if (VertChunk* const verts = m_verts.get())
+        visit(verts);
+    m_nodes.main().forEach([&](NodeChunk* node) { visit(node); });
+    m_faces.main().forEach([&](FaceChunk* face) { visit(face); });
+    if (!m_edges.empty())
+        for (EdgeChunk* const edge : m_edges.sorted())
+            visit(edge);
+    if (AnimChunk* const anim = m_anim.get())
+        visit(anim);
+    if (IdChunk* const id = m_id.get())
+        visit(id);
 }
 
 void* NodeChunk::kidList(int32_t tag) {

@@ -34,6 +34,7 @@ public:
     void addKid(Chunk* kid) override;
     void removeKid(Chunk* kid) override;
     void getKids(ChunkVector& kids) const override;
+    void forEachKid(KidVisitor visit) const override;
     void* kidList(int32_t tag) override;
     void attach() override;
     void detach() override;

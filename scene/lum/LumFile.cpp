@@ -82,22 +82,24 @@ Chunk* readChunkAt(Loader& loader, MessageOutput* dump, int32_t revision, int de
 
 // True when the writer follows the chunk with an ATTR record of its attributes.
 bool writesAttributes(Chunk* chunk) {
-    return !dynamic_cast<AttrChunk*>(chunk) &&
-           (!chunk->stringAttributes()->empty() || !chunk->numberAttributes()->empty());
+    const bool isAttr = chunk->tag() == AttrChunk::chunkTag && dynamic_cast<AttrChunk*>(chunk);
+    return !isAttr && (!chunk->stringAttributes()->empty() || !chunk->numberAttributes()->empty());
+}
+
+int32_t savedKidCount(Chunk* chunk) {
+    int32_t count = 0;
+    auto visit = [&count](Chunk* kid) { count += kid->isSaved() ? 1 : 0; };
+    chunk->forEachKid(visit);
+    return count;
 }
 
 bool writeChunkAt(Chunk* chunk, SmartSaver& saver, int depth) {
     if (depth > maxChunkDepth)
         return false;
-    ChunkVector kids;
-    chunk->getKids(kids);
-    int32_t savedKids = 0;
-    for (const RefCount<Chunk>& kid : kids)
-        savedKids += kid->isSaved() ? 1 : 0;
     const bool withAttributes = writesAttributes(chunk);
 
     writeInt(saver, chunk->tag());
-    writeInt(saver, savedKids + (withAttributes ? 1 : 0));
+    writeInt(saver, savedKidCount(chunk) + (withAttributes ? 1 : 0));
     const int sizePosition = saver.position();
     writeInt(saver, 0);
     const int dataStart = saver.position();
@@ -109,11 +111,13 @@ bool writeChunkAt(Chunk* chunk, SmartSaver& saver, int depth) {
         if (!writeChunkAt(&attributes, saver, depth + 1))
             return false;
     }
-    for (const RefCount<Chunk>& kid : kids) {
-        if (kid->isSaved() && !writeChunkAt(kid.get(), saver, depth + 1))
-            return false;
-    }
-    return true;
+    bool written = true;
+    auto visit = [&](Chunk* kid) {
+        if (written && kid->isSaved())
+            written = writeChunkAt(kid, saver, depth + 1);
+    };
+    chunk->forEachKid(visit);
+    return written;
 }
 
 // False when the records the writer would write (saved kids and ATTR
@@ -121,14 +125,15 @@ bool writeChunkAt(Chunk* chunk, SmartSaver& saver, int depth) {
 bool depthWithinLimit(Chunk* chunk, int depth) {
     if (depth > maxChunkDepth)
         return false;
-    if (writesAttributes(chunk) && depth + 1 > maxChunkDepth)
+    if (depth + 1 > maxChunkDepth && writesAttributes(chunk))
         return false;
-    ChunkVector kids;
-    chunk->getKids(kids);
-    for (const RefCount<Chunk>& kid : kids)
-        if (kid->isSaved() && !depthWithinLimit(kid.get(), depth + 1))
-            return false;
-    return true;
+    bool within = true;
+    auto visit = [&](Chunk* kid) {
+        if (within && kid->isSaved())
+            within = depthWithinLimit(kid, depth + 1);
+    };
+    chunk->forEachKid(visit);
+    return within;
 }
 
 // Checks "LUM\n" and three digits with "\n"; returns the version or -1.

@@ -54,20 +54,16 @@ void Chunk::resolve(RootChunk* root) {
     const ChunkDepthGuard guard;
     if (guard.tooDeep())
         return;
-    ChunkVector kids;
-    getKids(kids);
-    for (const RefCount<Chunk>& kid : kids)
-        kid->resolve(root);
+    auto visit = [root](Chunk* kid) { kid->resolve(root); };
+    forEachKid(visit);
 }
 
 void Chunk::preSave(RootChunk* root) {
     const ChunkDepthGuard guard;
     if (guard.tooDeep())
         return;
-    ChunkVector kids;
-    getKids(kids);
-    for (const RefCount<Chunk>& kid : kids)
-        kid->preSave(root);
+    auto visit = [root](Chunk* kid) { kid->preSave(root); };
+    forEachKid(visit);
 }
 
 bool Chunk::isSaved() const { return true; }
@@ -90,7 +86,7 @@ void Chunk::takeAttributes(Chunk* attr) {
 }
 
 void Chunk::addKid(Chunk* kid) {
-    if (dynamic_cast<AttrChunk*>(kid)) {
+    if (kid && kid->tag() == AttrChunk::chunkTag && dynamic_cast<AttrChunk*>(kid)) {
         takeAttributes(kid);
         return;
     }
@@ -109,6 +105,15 @@ void Chunk::removeKid(Chunk* kid) {
 }
 
 void Chunk::getKids(ChunkVector& kids) const { kids = genericKids(); }
+
+// Kids held while they are visited: a class that lists its kids its own
+// way gives a walk of its own, or pays for the list.
+void Chunk::forEachKid(KidVisitor visit) const {
+    ChunkVector kids;
+    getKids(kids);
+    for (const RefCount<Chunk>& kid : kids)
+        visit(kid.get());
+}
 
 const ChunkVector& Chunk::genericKids() const {
     static const ChunkVector* const none = new ChunkVector;

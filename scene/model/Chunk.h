@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class Loader;
@@ -17,6 +18,20 @@ class RootChunk;
 class Chunk;
 
 using ChunkVector = std::vector<RefCount<Chunk>>;
+
+// A call for each kid of a walk: refers to a callable that outlives it.
+class KidVisitor {
+public:
+    template <class Visit>
+        requires(!std::is_same_v<std::remove_cv_t<Visit>, KidVisitor>)
+    KidVisitor(Visit& visit)
+        : m_visit(&visit), m_call([](void* v, Chunk* kid) { (*static_cast<Visit*>(v))(kid); }) {}
+    void operator()(Chunk* kid) const { m_call(m_visit, kid); }
+
+private:
+    void* m_visit;
+    void (*m_call)(void*, Chunk*);
+};
 
 // Deepest chunk nesting that loading accepts and the recursive tree
 // operations descend into.
@@ -47,6 +62,9 @@ public:
     virtual void addKid(Chunk* kid);
     virtual void removeKid(Chunk* kid);
     virtual void getKids(ChunkVector& kids) const;
+    // Visits the kids getKids lists, in its order, without holding them:
+    // the visit must not add or remove kids of this chunk.
+    virtual void forEachKid(KidVisitor visit) const;
     virtual void kidAdded(Chunk* kid);
     virtual void kidRemoved(Chunk* kid);
     virtual void attach();
@@ -73,6 +91,12 @@ public:
     static int32_t liveCount();
 
 protected:
+    // The kids no typed container takes, for forEachKid overrides.
+    void forEachGenericKid(KidVisitor visit) const {
+        if (m_rare)
+            for (const RefCount<Chunk>& kid : m_rare->kids)
+                visit(kid.get());
+    }
     // Replaces both tables with copies of an ATTR chunk's tables.
     void takeAttributes(Chunk* attr);
     // The chunk's own tables, made on first use.

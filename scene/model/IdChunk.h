@@ -15,6 +15,7 @@ public:
     void dump(MessageOutput& out) override;
     void load(Loader& loader) override;
     void save(SmartSaver& saver) override;
+    void forEachKid(KidVisitor visit) const override { forEachGenericKid(visit); }
 
     // The id, generated first when empty.
     const std::string& idText();

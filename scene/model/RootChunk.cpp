@@ -47,21 +47,41 @@ void RootChunk::preSave(RootChunk* root) {
     Chunk::preSave(root);
 }
 
+// The tag names the one container that may take the kid; the cast then
+// confirms the class.
 void RootChunk::addKid(Chunk* kid) {
-    if (auto* const file = dynamic_cast<FileChunk*>(kid))
-        return addTypedKid(this, kid, [&] { m_files.append(file); });
-    if (auto* const node = dynamic_cast<NodeChunk*>(kid))
-        return addTypedKid(this, kid, [&] { m_nodes.add(node); });
-    if (auto* const material = dynamic_cast<MatChunk*>(kid))
-        return addTypedKid(this, kid, [&] { m_materials.add(material); });
-    if (auto* const texture = dynamic_cast<TexChunk*>(kid))
-        return addTypedKid(this, kid, [&] { m_textures.add(texture); });
-    if (auto* const tool = dynamic_cast<ToolChunk*>(kid))
-        return addTypedKid(this, kid, [&] { m_tools.append(tool); });
-    if (auto* const logChunk = dynamic_cast<LogChunk*>(kid))
-        return m_log.set(this, logChunk);
-    if (auto* const id = dynamic_cast<IdChunk*>(kid))
-        return m_id.set(this, id);
+    switch (kid ? kid->tag() : 0) {
+    case FileChunk::chunkTag:
+        if (auto* const file = dynamic_cast<FileChunk*>(kid))
+            return addTypedKid(this, kid, [&] { m_files.append(file); });
+        break;
+    case NodeChunk::chunkTag:
+        if (auto* const node = dynamic_cast<NodeChunk*>(kid))
+            return addTypedKid(this, kid, [&] { m_nodes.add(node); });
+        break;
+    case MatChunk::chunkTag:
+        if (auto* const material = dynamic_cast<MatChunk*>(kid))
+            return addTypedKid(this, kid, [&] { m_materials.add(material); });
+        break;
+    case TexChunk::chunkTag:
+        if (auto* const texture = dynamic_cast<TexChunk*>(kid))
+            return addTypedKid(this, kid, [&] { m_textures.add(texture); });
+        break;
+    case ToolChunk::chunkTag:
+        if (auto* const tool = dynamic_cast<ToolChunk*>(kid))
+            return addTypedKid(this, kid, [&] { m_tools.append(tool); });
+        break;
+    case LogChunk::chunkTag:
+        if (auto* const logChunk = dynamic_cast<LogChunk*>(kid))
+            return m_log.set(this, logChunk);
+        break;
+    case IdChunk::chunkTag:
+        if (auto* const id = dynamic_cast<IdChunk*>(kid))
+            return m_id.set(this, id);
+        break;
+    default:
+        break;
+    }
     Chunk::addKid(kid);
 }
 
@@ -94,6 +114,19 @@ void RootChunk::getKids(ChunkVector& kids) const {
     m_tools.forEach([&](ToolChunk* tool) { kids.emplace_back(tool); });
     m_log.appendTo(kids);
     m_id.appendTo(kids);
+}
+
+void RootChunk::forEachKid(KidVisitor visit) const {
+    forEachGenericKid(visit);
+    m_files.forEach([&](FileChunk* file) { visit(file); });
+    m_nodes.main().forEach([&](NodeChunk* node) { visit(node); });
+    m_materials.main().forEach([&](MatChunk* material) { visit(material); });
+    m_textures.main().forEach([&](TexChunk* texture) { visit(texture); });
+    m_tools.forEach([&](ToolChunk* tool) { visit(tool); });
+    if (LogChunk* const log = m_log.get())
+        visit(log);
+    if (IdChunk* const id = m_id.get())
+        visit(id);
 }
 
 void* RootChunk::kidList(int32_t tag) {

@@ -38,6 +38,7 @@ public:
     void addKid(Chunk* kid) override;
     void removeKid(Chunk* kid) override;
     void getKids(ChunkVector& kids) const override;
+    void forEachKid(KidVisitor visit) const override;
     void* kidList(int32_t tag) override;
     void setStringAttr(StringToken name, StringToken value, bool bump) override;
     void setNumberAttr(StringToken name, float value, bool bump) override;

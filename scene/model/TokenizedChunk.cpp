@@ -12,7 +12,7 @@ void TokenizedChunk::setStringAttr(StringToken name, StringToken value, bool bum
 const StringAttribTable* TokenizedChunk::stringAttributes() const { return &m_tokenSet.table(); }
 
 void TokenizedChunk::addKid(Chunk* kid) {
-    if (!dynamic_cast<AttrChunk*>(kid)) {
+    if (!kid || kid->tag() != AttrChunk::chunkTag || !dynamic_cast<AttrChunk*>(kid)) {
         Chunk::addKid(kid);
         return;
     }

@@ -20,6 +20,7 @@
 #include "scene/chunks/VertChunk.h"
 
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -160,6 +161,54 @@ std::string describeTree(Chunk* chunk) {
     for (const auto& kid : kids)
         text += describeTree(kid.get());
     return text + "}";
+}
+
+// Frames whose every float tells the node and frame it belongs to.
+std::vector<Tallix::cMatrix43> numberedFrames(int node, int count) {
+    std::vector<Tallix::cMatrix43> frames(static_cast<size_t>(count));
+    for (int f = 0; f < count; ++f)
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 3; ++column)
+                frames[size_t(f)][row][column] = float(node * 100000 + f) + float(3 * row + column) / 16.0f;
+    return frames;
+}
+
+// A save of several MiB goes to the file while it is written: its records,
+// sizes patched after their payloads, and payloads come out whole.
+TEST_F(SceneLumFile, ALargeSaveStreamedToTheFileParsesAndLoadsBack) {
+    constexpr int nodeCount = 60;
+    RefCount<RootChunk> root(new RootChunk);
+    std::string expected = "revision 1\nROOT\n";
+    for (int i = 0; i < nodeCount; ++i) {
+        auto* const node = new NodeChunk;
+        node->setStringAttr(tokName, StringToken("outer" + std::to_string(i)), true);
+        auto* const inner = new NodeChunk;
+        auto* const anim = new AnimChunk;
+        // Uneven payloads, so record sizes land on every part of a block.
+        anim->setFrames(numberedFrames(i, 1 + (i * 7919) % 5000));
+        inner->addKid(anim);
+        node->addKid(inner);
+        root->addKid(node);
+        expected += "  NODE\n    ATTR\n    NODE\n      ANIM\n      ID\n    ID\n";
+    }
+    expected += "  LOG\n  ID\n";
+    const std::string path = dir.file("large.lum");
+    ASSERT_TRUE(saveLumFile(root.get(), path.c_str()));
+    EXPECT_GT(readBytes(path).size(), 6u << 20);
+    EXPECT_EQ(runWalker(dir, path), expected);
+
+    RefCount<RootChunk> loaded(loadLumFile(path.c_str()));
+    ASSERT_TRUE(loaded);
+    int checked = 0;
+    for (NodeChunk* node = loaded->nodes().first(); node; node = KidList<NodeChunk>::nextOf(node), ++checked) {
+        const NodeChunk* const inner = node->nodes().first();
+        ASSERT_TRUE(inner && inner->anim());
+        const std::vector<Tallix::cMatrix43>& frames = inner->anim()->frames();
+        const std::vector<Tallix::cMatrix43> saved = numberedFrames(checked, 1 + (checked * 7919) % 5000);
+        ASSERT_EQ(frames.size(), saved.size());
+        EXPECT_EQ(std::memcmp(frames.data(), saved.data(), saved.size() * sizeof saved[0]), 0) << checked;
+    }
+    EXPECT_EQ(checked, nodeCount);
 }
 
 TEST_F(SceneLumFile, LoadSaveLoadKeepsTreeAndDiffersOnlyInRevisionAndLog) {

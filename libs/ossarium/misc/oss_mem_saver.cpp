@@ -83,6 +83,11 @@ void MemSaver::releaseSpareBlocks()
     spare.blocks.clear();
 }
 
+void MemSaver::recycleBlock(OssBuffer* block)
+{
+    giveBack(block);
+}
+
 void MemSaver::dropBlock(size_t index)
 {
     giveBack(mBlocks[index]);
@@ -181,10 +186,7 @@ const uint8_t* MemSaver::nextBlock(int* size, int* iterator, bool freeAsYouGo)
 
 int64_t MemSaver::totalSize() const
 {
-    int64_t total = 0;
-    for (const OssBuffer* block : mBlocks)
-        total += block->used;
-    return total;
+    return outputSize();
 }
 
 bool MemSaver::storeAt(int64_t position, const void* data, int count)

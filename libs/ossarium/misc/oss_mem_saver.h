@@ -43,10 +43,14 @@ public:
 
 protected:
     void dropBlock(size_t index);
+    // Frees a block taken from this saver's chain, or keeps a large one for
+    // the next saver; safe from any thread.
+    static void recycleBlock(OssBuffer* block);
 
     OssBuffer mFirst;
     // Every block in output order; blocks[0] is the first. The tail is
-    // always the last entry and the current buffer.
+    // always the last entry and the current buffer. A subclass may take
+    // blocks out of the chain, leaving null entries before the tail.
     std::vector<OssBuffer*> mBlocks;
     // Output offset of each block's first byte.
     std::vector<int64_t> mStarts;

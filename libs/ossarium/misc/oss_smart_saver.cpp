@@ -1,8 +1,13 @@
 #include "misc/oss_smart_saver.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "oss_internal.h"
 
@@ -84,6 +89,98 @@ SmartField SmartField::fromConstant(int constant)
 }
 
 // ---------------------------------------------------------------------------
+// OssSmartSaver::Writer
+
+// Writes handed-off blocks and patches to the storage in the order they
+// come, on a thread of its own. After the first failure it only frees the
+// blocks it is given.
+class OssSmartSaver::Writer {
+public:
+    explicit Writer(OssSaver* storage) : mStorage(storage), mThread([this] { run(); }) {}
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer() { finish(); }
+
+    OssSaver* storage() const { return mStorage; }
+    int error() const { return mError.load(std::memory_order_relaxed); }
+
+    // A block of output; an owned one is recycled once written.
+    void write(OssBuffer* block, bool owned) { push(Job{block, owned, 0, {}}); }
+    void patch(int64_t position, const void* data, int count)
+    {
+        const uint8_t* const bytes = static_cast<const uint8_t*>(data);
+        push(Job{nullptr, false, position, std::vector<uint8_t>(bytes, bytes + count)});
+    }
+    // Waits until everything handed over is done.
+    int finish()
+    {
+        {
+            const std::lock_guard<std::mutex> guard(mLock);
+            mClosing = true;
+        }
+        mWake.notify_one();
+        if (mThread.joinable())
+            mThread.join();
+        return error();
+    }
+
+private:
+    struct Job {
+        OssBuffer* block;
+        bool owned;
+        int64_t position;
+        std::vector<uint8_t> bytes;
+    };
+
+    void push(Job job)
+    {
+        {
+            const std::lock_guard<std::mutex> guard(mLock);
+            mJobs.push_back(std::move(job));
+        }
+        mWake.notify_one();
+    }
+
+    void run()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock<std::mutex> lock(mLock);
+                mWake.wait(lock, [this] { return mClosing || !mJobs.empty(); });
+                if (mJobs.empty())
+                    return;
+                job = std::move(mJobs.front());
+                mJobs.pop_front();
+            }
+            perform(job);
+            if (job.owned)
+                recycleBlock(job.block);
+        }
+    }
+
+    void perform(const Job& job)
+    {
+        if (error() != OSS_OK)
+            return;
+        const bool done = job.block ? mStorage->write(job.block->data, job.block->used)
+                                    : mStorage->writeAt(job.position, job.bytes.data(), int(job.bytes.size()));
+        if (done && mStorage->error() == OSS_OK)
+            return;
+        const int code = mStorage->error();
+        mError.store(code != OSS_OK ? code : OSS_UNKNOWN_ERROR, std::memory_order_relaxed);
+    }
+
+    OssSaver* const mStorage;
+    std::mutex mLock;
+    std::condition_variable mWake;
+    std::deque<Job> mJobs;
+    bool mClosing = false;
+    std::atomic<int> mError{OSS_OK};
+    std::thread mThread;
+};
+
+// ---------------------------------------------------------------------------
 // OssSmartSaver
 
 OssSmartSaver::OssSmartSaver(OssFactory* factory, OssWrapper<OssSaver>* owner, int blockSize)
@@ -91,14 +188,78 @@ OssSmartSaver::OssSmartSaver(OssFactory* factory, OssWrapper<OssSaver>* owner, i
 {
 }
 
+// A storage dropped unclosed commits nothing.
+OssSmartSaver::~OssSmartSaver()
+{
+    finishStreaming();
+}
+
 const void* OssSmartSaver::marker()
 {
     return &gSmartMarker;
 }
 
+bool OssSmartSaver::open(const char* name)
+{
+    finishStreaming();
+    mResident = 0;
+    return MemSaver::open(name);
+}
+
 bool OssSmartSaver::flushFull()
 {
-    return MemSaver::flushFull();
+    if (mWriter && mWriter->error() != OSS_OK) {
+        setError(mWriter->error());
+        return false;
+    }
+    if (!MemSaver::flushFull())
+        return false;
+    // Keep the block just filled and the new tail: the patches of a writer
+    // mostly land close behind it.
+    if (mBlocks.size() < 3 || outputSize() < streamFrom || mError != OSS_OK)
+        return true;
+    if (!mWriter) {
+        auto* const storage = static_cast<OssSaver*>(mInner);
+        if (!storage || !storage->canWriteAt())
+            return true;
+        mWriter = std::make_unique<Writer>(storage);
+        mInner = nullptr;
+    }
+    handOff(mBlocks.size() - 2);
+    return true;
+}
+
+void OssSmartSaver::handOff(size_t end)
+{
+    for (; mResident < end; ++mResident) {
+        OssBuffer* const block = mBlocks[mResident];
+        const bool owned = block != &mFirst;
+        mWriter->write(block, owned);
+        if (owned)
+            mBlocks[mResident] = nullptr;
+    }
+}
+
+int OssSmartSaver::finishStreaming()
+{
+    if (!mWriter)
+        return OSS_OK;
+    const int result = mWriter->finish();
+    mInner = mWriter->storage();
+    mWriter.reset();
+    return result;
+}
+
+bool OssSmartSaver::store(int64_t at, const void* data, int count)
+{
+    if (at < 0 || count < 0 || at + count > outputSize())
+        return false;
+    const int64_t residentStart = mStarts[mResident];
+    if (at >= residentStart)
+        return storeAt(at, data, count);
+    const int early = int(std::min<int64_t>(count, residentStart - at));
+    mWriter->patch(at, data, early);
+    return storeAt(at + early, static_cast<const uint8_t*>(data) + early, count - early);
 }
 
 int OssSmartSaver::position() const
@@ -155,7 +316,7 @@ void OssSmartSaver::writeField(std::span<const SmartField> fields)
 
 bool OssSmartSaver::patch(int at, const void* data, int count)
 {
-    if (storeAt(at, data, count))
+    if (store(at, data, count))
         return true;
     setError(OSS_INVALID_ARGUMENT);
     return false;
@@ -216,7 +377,7 @@ bool OssSmartSaver::resolveFields()
         }
         if (bigEndian)
             std::reverse(bytes, bytes + count);
-        storeAt(item.position, bytes, count);
+        store(item.position, bytes, count);
     }
     return !missing;
 }
@@ -226,7 +387,22 @@ bool OssSmartSaver::flushAll()
     const bool resolved = resolveFields();
     mPending.clear();
     mLabels.clear();
-    const bool written = MemSaver::flushAll();
+    if (mWriter && mError == OSS_OK && !mBlockFailed)
+        handOff(mBlocks.size());
+    const int streamed = finishStreaming();
+    if (streamed != OSS_OK)
+        setError(streamed);
+    bool written = false;
+    if (mResident == 0) {
+        written = MemSaver::flushAll();
+    } else {
+        // Everything went to storage already, or the output is given up.
+        written = mError == OSS_OK && !mBlockFailed;
+        if (!written && mInner)
+            mInner->setError(mError != OSS_OK ? mError : OSS_OUT_OF_MEMORY);
+        resetBlocks();
+        mResident = 0;
+    }
     // A missing label still lets the file be written, with that label as 0.
     if (!resolved)
         setError(OSS_INVALID_ARGUMENT);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,15 +31,27 @@ struct SmartField {
     static SmartField fromConstant(int constant);
 };
 
+// Over storage that can overwrite what it took (a plain file), a large
+// output streams: full blocks, all but the last two, go to the storage from
+// a writer thread while the output grows, and fields and patches that land
+// in them are written in place. The storage's stream belongs to the writer
+// until the close.
 class OssSmartSaver : public MemSaver {
 public:
+    // Output size from which full blocks start streaming.
+    static constexpr int64_t streamFrom = int64_t{2} * largeBlockSize;
+
     OssSmartSaver(OssFactory* factory, OssWrapper<OssSaver>* owner, int blockSize);
+    ~OssSmartSaver() override;
 
     static const void* marker();
     const void* typeId() const override { return marker(); }
 
+    bool open(const char* name) override;
     bool flushFull() override;
     bool flushAll() override;
+    // True while blocks go to storage before the close.
+    bool streaming() const { return mWriter != nullptr; }
 
     // Bytes written through this saver so far.
     int position() const;
@@ -63,7 +76,16 @@ private:
         std::vector<SmartField> fields;
     };
 
+    class Writer;
+
     void addLabel(int position, std::string name);
+    // Overwrites output bytes, in memory or, for blocks already handed
+    // to the writer, in storage.
+    bool store(int64_t position, const void* data, int count);
+    // Hands the blocks before index `end` to the writer.
+    void handOff(size_t end);
+    // Waits for the writer and takes the storage back; its error or OSS_OK.
+    int finishStreaming();
     // False when a field names a label that was never defined.
     bool resolveFields();
     const Label* findLabel(const std::string& name) const;
@@ -71,6 +93,8 @@ private:
     int64_t mTotal = 0;
     std::vector<Pending> mPending;
     std::vector<Label> mLabels;
+    std::unique_ptr<Writer> mWriter;
+    size_t mResident = 0;  // index of the first block still in memory
 };
 
 // Block size of the default "smart" file system (4096).

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <tuple>
 
 #include "misc/oss_smart_saver.h"
@@ -157,9 +159,65 @@ TEST_F(OssSmart, LargeOutputsArePatchedAcrossSeamsAndReuseNoStaleBytes)
         const uint32_t total = uint32_t(size);
         std::memcpy(expected.data(), &total, 4);
         EXPECT_EQ(saver.position(), size);
+        // The early blocks, the field and most patches went to the file.
+        EXPECT_TRUE(saver.smart()->streaming());
         ASSERT_TRUE(saver->close());
         EXPECT_TRUE(osstest::readFile(path(name)) == expected) << name;
     }
+}
+
+// Keeps the file size limit low while it lives; going past it fails the
+// write (EFBIG) instead of raising a signal.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        mPreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &mPrevious);
+        rlimit lowered = mPrevious;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &mPrevious);
+        std::signal(SIGXFSZ, mPreviousHandler);
+    }
+
+private:
+    rlimit mPrevious{};
+    void (*mPreviousHandler)(int) = nullptr;
+};
+
+// A streamed save that is dropped unclosed, or whose file cannot take the
+// bytes half-way, fails and leaves the old file alone, with no temporary
+// file behind.
+TEST_F(OssSmart, AStreamedSaveThatFailsOrIsDroppedKeepsTheOldFile)
+{
+    const std::vector<uint8_t> bytes = osstest::randomBytes(12 * 1024 * 1024, 21);
+    const auto writeAll = [&](SmartSaver& saver) {
+        saver.writeField(SmartField("end"));
+        for (size_t done = 0; done < bytes.size(); done += 65536)
+            saver->write(bytes.data() + done, 65536);
+        saver.label("end");
+    };
+    osstest::writeText(path("s.bin"), "previous");
+    {
+        SmartSaver saver("data|s.bin");
+        writeAll(saver);
+        EXPECT_TRUE(saver.smart()->streaming());
+    }
+    EXPECT_EQ(osstest::readFile(path("s.bin")), (std::vector<uint8_t>{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'}));
+    EXPECT_EQ(osstest::run("ls -A '" + mDir + "'"), "s.bin\n");
+    {
+        const FileSizeLimit limit(5 * 1024 * 1024);
+        SmartSaver saver("data|s.bin");
+        writeAll(saver);
+        EXPECT_FALSE(saver->close());
+        EXPECT_EQ(saver.error(), OSS_DEVICE_FULL);
+    }
+    EXPECT_EQ(osstest::readFile(path("s.bin")), (std::vector<uint8_t>{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'}));
+    EXPECT_EQ(osstest::run("ls -A '" + mDir + "'"), "s.bin\n");
 }
 
 TEST_F(OssSmart, ReopenStartsAFreshOutput)

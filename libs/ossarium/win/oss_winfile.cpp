@@ -20,6 +20,9 @@ constexpr int kAttempts = 33;
 // Characters of the target's name kept in its temporary sibling's name.
 constexpr size_t kTemporaryNameRoom = 200;
 
+// Bytes written between two starts of writeback.
+constexpr int64_t kWritebackStep = int64_t{8} << 20;
+
 // The folder part of a path ("/" for a file in the root, "." for a bare name).
 std::string folderOf(const std::string& path)
 {
@@ -298,6 +301,8 @@ void WinFileSaver::discard()
 void WinFileSaver::doOpen(const char* nativeName)
 {
     discard();
+    mStored = 0;
+    mWriteback = 0;
     mTarget = resolveLinks(nativeName);
     if (mTarget.empty()) {
         setError(ossWinError(errno, nativeName));
@@ -352,6 +357,43 @@ bool WinFileSaver::writeBlock(const uint8_t* data, int count)
     int interruptions = 0;
     while (done < count) {
         const ssize_t n = ::write(mFile, data + done, size_t(count - done));
+        if (n > 0) {
+            done += int(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR && ++interruptions < kAttempts)
+            continue;
+        setError(n == 0 ? OSS_DEVICE_FULL : ossWinError(errno));
+        return false;
+    }
+    mStored += count;
+    if (mStored - mWriteback >= kWritebackStep)
+        startWriteback();
+    return true;
+}
+
+// Only a hint: a failed writeback shows at the flush on close.
+void WinFileSaver::startWriteback()
+{
+    sync_file_range(mFile, off_t(mWriteback), off_t(mStored - mWriteback), SYNC_FILE_RANGE_WRITE);
+    mWriteback = mStored;
+}
+
+bool WinFileSaver::writeAt(int64_t position, const void* data, int count)
+{
+    if (mError != OSS_OK || mFile < 0)
+        return false;
+    if (!flushFull())
+        return false;
+    if (position < 0 || count < 0 || position + count > mStored) {
+        setError(OSS_INVALID_ARGUMENT);
+        return false;
+    }
+    const uint8_t* const bytes = static_cast<const uint8_t*>(data);
+    int done = 0;
+    int interruptions = 0;
+    while (done < count) {
+        const ssize_t n = pwrite(mFile, bytes + done, size_t(count - done), off_t(position + done));
         if (n > 0) {
             done += int(n);
             continue;

@@ -61,7 +61,8 @@ protected:
 // when the close succeeds, so a failed save leaves the old file intact. A
 // target that is a symbolic link is followed: the file it names is replaced
 // and the link stays. The old file's mode, owner and group are kept where
-// the process may set them.
+// the process may set them. The disk starts writing a large output while
+// it is still being written, so the flush on close waits less.
 class WinFileSaver : public SingleBufferedSaver {
 public:
     WinFileSaver(OssFactory* factory, OssWrapper<OssSaver>* owner, int bufferSize);
@@ -70,11 +71,16 @@ public:
     void doOpen(const char* nativeName) override;
     void doClose() override;
     bool writeBlock(const uint8_t* data, int count) override;
+    bool canWriteAt() const override { return true; }
+    bool writeAt(int64_t position, const void* data, int count) override;
 
 protected:
     void discard();
+    void startWriteback();
 
     int mFile = -1;
+    int64_t mStored = 0;     // bytes in the file
+    int64_t mWriteback = 0;  // bytes whose writeback has been started
     std::string mTarget;
     std::string mTemporary;
 };
