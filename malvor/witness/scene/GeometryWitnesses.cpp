@@ -103,6 +103,11 @@ void CreatePrimitiveWitness::work() {
     if (!root)
         return;
     const int64_t planned = plannedVertices(m_type.value, m_xseg.value, m_yseg.value, m_zseg.value);
+    // Only a shape this command does not know plans no vertices.
+    if (planned == 0) {
+        error("Unknown primitive type %s", m_type.value.c_str());
+        return;
+    }
     if (planned > maximumPrimitiveVertices) {
         error("CreatePrimitive %s would need %lld vertices, more than %lld", m_type.value.c_str(),
               static_cast<long long>(planned), static_cast<long long>(maximumPrimitiveVertices));
@@ -136,13 +141,18 @@ void CreatePrimitiveWitness::work() {
         else
             node->setStringAttr(StringToken(entry.value), tokTrue, true);
     }
+    // Built in place: each face attaches while it is fresh in the cache,
+    // rather than in one walk over the finished mesh.
+    root->addKid(node.get());
     if (!buildShape(node.get(), verts)) {
+        root->removeKid(node.get());
         error("Unknown primitive type %s", m_type.value.c_str());
         return;
     }
-    if (owner.errorFlag)
+    if (owner.errorFlag) {
+        root->removeKid(node.get());
         return;
-    root->addKid(node.get());
+    }
     if (m_callback)
         m_callback(node.get());
 }
