@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/model/Chunk.h"
+#include "scene/model/ChunkPool.h"
 
 #include "Tallix/Matrix/Matrix43.h"
 
@@ -11,6 +12,8 @@ class AnimChunk : public Chunk {
 public:
     static constexpr int32_t chunkTag = ChunkTag::ANIM;
 
+    static void* operator new(std::size_t size) { return allocatePooled<AnimChunk>(size); }
+    static void operator delete(void* block, std::size_t size) { freePooled<AnimChunk>(block, size); }
     int32_t tag() const override { return chunkTag; }
     const char* layoutHelp() const override { return "frames : cMatrix43[]"; }
     const char* descriptionHelp() const override;

@@ -2,6 +2,7 @@
 
 #include "scene/chunks/EdgeChunk.h"
 #include "scene/chunks/EdgeIndex.h"
+#include "scene/model/ChunkPool.h"
 #include "scene/model/GroupedKidList.h"
 #include "scene/model/KidList.h"
 #include "scene/model/KidSlot.h"
@@ -22,6 +23,8 @@ public:
 
     NodeChunk();
     ~NodeChunk() override;
+    static void* operator new(std::size_t size) { return allocatePooled<NodeChunk>(size); }
+    static void operator delete(void* block, std::size_t size) { freePooled<NodeChunk>(block, size); }
 
     int32_t tag() const override { return chunkTag; }
     const int32_t* kidTags() const override;

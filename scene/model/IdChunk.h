@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/model/Chunk.h"
+#include "scene/model/ChunkPool.h"
 
 #include <string>
 
@@ -9,6 +10,8 @@ class IdChunk : public Chunk {
 public:
     static constexpr int32_t chunkTag = ChunkTag::ID;
 
+    static void* operator new(std::size_t size) { return allocatePooled<IdChunk>(size); }
+    static void operator delete(void* block, std::size_t size) { freePooled<IdChunk>(block, size); }
     int32_t tag() const override { return chunkTag; }
     const char* layoutHelp() const override;
     const char* descriptionHelp() const override;
