@@ -3,7 +3,11 @@
 #include "scene/chunks/EdgeChunk.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 static_assert(sizeof(uintptr_t) == 8, "the edge index tags 64-bit addresses");
 
@@ -53,12 +57,35 @@ uint64_t groupedHashOf(const EdgeDesc& desc) {
     return ((group | inGroup) & ~fingerprintBits) | (scattered & fingerprintBits);
 }
 
+constexpr size_t hugePage = size_t(2) << 20;
+
 }  // namespace
+
+void EdgeIndex::SlotsFree::operator()(uintptr_t* slots) const { std::free(slots); }
+
+EdgeIndex::Slots EdgeIndex::newSlots(size_t count) {
+    const size_t bytes = count * sizeof(uintptr_t);
+    if (bytes < 2 * hugePage) {
+        void* const slots = std::calloc(count, sizeof(uintptr_t));
+        if (!slots)
+            throw std::bad_alloc();
+        return Slots(static_cast<uintptr_t*>(slots));
+    }
+    const size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+    void* const slots = std::aligned_alloc(hugePage, rounded);
+    if (!slots)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(slots, rounded, MADV_HUGEPAGE);
+#endif
+    std::memset(slots, 0, bytes);
+    return Slots(static_cast<uintptr_t*>(slots));
+}
 
 EdgeIndex::~EdgeIndex() {
     // The slots are emptied before any edge goes, in case one's destruction
     // reaches back here.
-    const std::unique_ptr<uintptr_t[]> slots = std::move(m_slots);
+    const Slots slots = std::move(m_slots);
     const uintptr_t mask = addressMask();
     const size_t capacity = m_capacity;
     m_capacity = 0;
@@ -117,9 +144,9 @@ size_t EdgeIndex::place(EdgeChunk* edge, uint64_t hash) {
 
 void EdgeIndex::rehash(size_t capacity) {
     const size_t oldCapacity = m_capacity;
-    const std::unique_ptr<uintptr_t[]> old = std::move(m_slots);
+    const Slots old = std::move(m_slots);
     m_capacity = capacity;
-    m_slots = std::make_unique<uintptr_t[]>(m_capacity);
+    m_slots = newSlots(m_capacity);
     for (size_t i = 0; i < oldCapacity; ++i) {
         if (i + prefetchAhead < oldCapacity && old[i + prefetchAhead])
             __builtin_prefetch(edgeIn(old[i + prefetchAhead]));

@@ -102,7 +102,15 @@ private:
     void rehash(size_t capacity);
     void dropTags();
 
-    std::unique_ptr<uintptr_t[]> m_slots;
+    // Zeroed slots; a large table asks for huge pages, as a big mesh reaches
+    // all over it.
+    struct SlotsFree {
+        void operator()(uintptr_t* slots) const;
+    };
+    using Slots = std::unique_ptr<uintptr_t[], SlotsFree>;
+    static Slots newSlots(size_t count);
+
+    Slots m_slots;
     size_t m_capacity = 0;
     size_t m_size = 0;
     uint32_t m_version = 0;
