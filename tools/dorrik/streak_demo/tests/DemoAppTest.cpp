@@ -40,6 +40,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -305,8 +306,22 @@ TEST(StreakDemoReload, ChangedTextureAndShaderShowAfterReactivation)
                                         "TGA:" + (folder / "graphics" / "base.tga").string()});
                 spin(1200);
                 setApplicationActiveCheck([] { return true; });
-                spin(1500);
-                afterTexture = view->frame();
+                // A loaded machine takes a while to convert and draw; the
+                // frame is read until it shows the change or time runs out.
+                const auto frameUntil = [&](const std::function<bool(const QImage&)>& shows) {
+                    QImage frame;
+                    for (int waited = 0; waited < 20000; waited += 250) {
+                        spin(250);
+                        frame = view->frame();
+                        if (shows(frame))
+                            break;
+                    }
+                    return frame;
+                };
+                const double redBefore = meanChannel(before, 0) - meanChannel(before, 1);
+                afterTexture = frameUntil([&](const QImage& frame) {
+                    return meanChannel(frame, 0) - meanChannel(frame, 1) > redBefore + 20.0;
+                });
 
                 // The ground's base shader now swaps red and blue; it is read again without a restart.
                 const fs::path shader = folder / "shaders" / "groundbase.shader";
@@ -321,8 +336,10 @@ TEST(StreakDemoReload, ChangedTextureAndShaderShowAfterReactivation)
                         file.close();
                     }
                 }
-                spin(1500);
-                afterShader = view->frame();
+                const double blueBefore = meanChannel(afterTexture, 2) - meanChannel(afterTexture, 0);
+                afterShader = frameUntil([&](const QImage& frame) {
+                    return meanChannel(frame, 2) - meanChannel(frame, 0) > blueBefore + 20.0;
+                });
                 setMillisecondClock({});
             }
             setApplicationActiveCheck(nullptr);
