@@ -87,5 +87,9 @@ void freePooled(void* block, std::size_t size) {
         return;
     }
 #endif
+#ifdef __cpp_sized_deallocation
     ::operator delete(block, size);
+#else
+    ::operator delete(block);
+#endif
 }
