@@ -23,6 +23,27 @@ constexpr size_t kTemporaryNameRoom = 200;
 // Bytes written between two starts of writeback.
 constexpr int64_t kWritebackStep = int64_t{8} << 20;
 
+// Repeats a write call (given the bytes done so far) until count bytes are
+// written; OSS_OK, or the error that stopped it (a write of nothing is a
+// full device).
+template <class Write>
+int writeFully(int count, Write write)
+{
+    int done = 0;
+    int interruptions = 0;
+    while (done < count) {
+        const ssize_t n = write(done);
+        if (n > 0) {
+            done += int(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR && ++interruptions < kAttempts)
+            continue;
+        return n == 0 ? OSS_DEVICE_FULL : ossWinError(errno);
+    }
+    return OSS_OK;
+}
+
 // The folder part of a path ("/" for a file in the root, "." for a bare name).
 std::string folderOf(const std::string& path)
 {
@@ -353,17 +374,9 @@ void WinFileSaver::doOpen(const char* nativeName)
 
 bool WinFileSaver::writeBlock(const uint8_t* data, int count)
 {
-    int done = 0;
-    int interruptions = 0;
-    while (done < count) {
-        const ssize_t n = ::write(mFile, data + done, size_t(count - done));
-        if (n > 0) {
-            done += int(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR && ++interruptions < kAttempts)
-            continue;
-        setError(n == 0 ? OSS_DEVICE_FULL : ossWinError(errno));
+    const int error = writeFully(count, [&](int done) { return ::write(mFile, data + done, size_t(count - done)); });
+    if (error != OSS_OK) {
+        setError(error);
         return false;
     }
     mStored += count;
@@ -390,17 +403,10 @@ bool WinFileSaver::writeAt(int64_t position, const void* data, int count)
         return false;
     }
     const uint8_t* const bytes = static_cast<const uint8_t*>(data);
-    int done = 0;
-    int interruptions = 0;
-    while (done < count) {
-        const ssize_t n = pwrite(mFile, bytes + done, size_t(count - done), off_t(position + done));
-        if (n > 0) {
-            done += int(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR && ++interruptions < kAttempts)
-            continue;
-        setError(n == 0 ? OSS_DEVICE_FULL : ossWinError(errno));
+    const int error = writeFully(
+        count, [&](int done) { return pwrite(mFile, bytes + done, size_t(count - done), off_t(position + done)); });
+    if (error != OSS_OK) {
+        setError(error);
         return false;
     }
     return true;
