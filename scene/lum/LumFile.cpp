@@ -86,20 +86,15 @@ bool writesAttributes(Chunk* chunk) {
     return !isAttr && (!chunk->stringAttributes()->empty() || !chunk->numberAttributes()->empty());
 }
 
-int32_t savedKidCount(Chunk* chunk) {
-    int32_t count = 0;
-    auto visit = [&count](Chunk* kid) { count += kid->isSaved() ? 1 : 0; };
-    chunk->forEachKid(visit);
-    return count;
-}
-
 bool writeChunkAt(Chunk* chunk, SmartSaver& saver, int depth) {
     if (depth > maxChunkDepth)
         return false;
     const bool withAttributes = writesAttributes(chunk);
 
     writeInt(saver, chunk->tag());
-    writeInt(saver, savedKidCount(chunk) + (withAttributes ? 1 : 0));
+    // The kid count is patched in after the kids, so they are walked once.
+    const int countPosition = saver.position();
+    writeInt(saver, 0);
     const int sizePosition = saver.position();
     writeInt(saver, 0);
     const int dataStart = saver.position();
@@ -112,11 +107,15 @@ bool writeChunkAt(Chunk* chunk, SmartSaver& saver, int depth) {
             return false;
     }
     bool written = true;
+    int32_t savedKids = withAttributes ? 1 : 0;
     auto visit = [&](Chunk* kid) {
-        if (written && kid->isSaved())
-            written = writeChunkAt(kid, saver, depth + 1);
+        if (!written || !kid->isSaved())
+            return;
+        written = writeChunkAt(kid, saver, depth + 1);
+        ++savedKids;
     };
     chunk->forEachKid(visit);
+    saver.patch32(countPosition, static_cast<uint32_t>(savedKids));
     return written;
 }
 
