@@ -50,11 +50,29 @@ void NodeChunk::preSave(RootChunk* root) {
 }
 
 void NodeChunk::addKid(Chunk* kid) {
-    // The commonest kids go by their tag, past the chain of casts below.
+    // The tag names the one container that may take the kid; the cast then
+    // confirms the class.
     switch (kid ? kid->tag() : 0) {
+    case FileChunk::chunkTag:
+        if (auto* const file = dynamic_cast<FileChunk*>(kid))
+            return addTypedKid(this, kid, [&] { m_files.append(file); });
+        break;
+    case VertChunk::chunkTag:
+        if (auto* const verts = dynamic_cast<VertChunk*>(kid))
+            return m_verts.set(this, verts);
+        break;
     case NodeChunk::chunkTag:
         if (auto* const node = dynamic_cast<NodeChunk*>(kid))
             return addTypedKid(this, kid, [&] { m_nodes.add(node); });
+        break;
+    case FaceChunk::chunkTag:
+        if (auto* const face = dynamic_cast<FaceChunk*>(kid))
+            return addTypedKid(this, kid, [&] { m_faces.add(face); });
+        break;
+    case EdgeChunk::chunkTag:
+        // One edge per description; a second one stays an ordinary kid.
+        if (auto* const edge = dynamic_cast<EdgeChunk*>(kid); edge && !m_edges.find(edge->desc()))
+            return addTypedKid(this, kid, [&] { m_edges.insert(edge); });
         break;
     case AnimChunk::chunkTag:
         if (auto* const anim = dynamic_cast<AnimChunk*>(kid))
@@ -67,24 +85,6 @@ void NodeChunk::addKid(Chunk* kid) {
     default:
         break;
     }
-    if (auto* const file = dynamic_cast<FileChunk*>(kid))
-        return addTypedKid(this, kid, [&] { m_files.append(file); });
-    if (auto* const verts = dynamic_cast<VertChunk*>(kid))
-        return m_verts.set(this, verts);
-    if (auto* const node = dynamic_cast<NodeChunk*>(kid))
-        return addTypedKid(this, kid, [&] { m_nodes.add(node); });
-    if (auto* const face = dynamic_cast<FaceChunk*>(kid))
-        return addTypedKid(this, kid, [&] { m_faces.add(face); });
-    if (auto* const edge = dynamic_cast<EdgeChunk*>(kid)) {
-        // One edge per description; a second one stays an ordinary kid.
-        if (!m_edges.find(edge->desc()))
-            return addTypedKid(this, kid, [&] { m_edges.insert(edge); });
-        return Chunk::addKid(kid);
-    }
-    if (auto* const anim = dynamic_cast<AnimChunk*>(kid))
-        return m_anim.set(this, anim);
-    if (auto* const id = dynamic_cast<IdChunk*>(kid))
-        return m_id.set(this, id);
     TokenizedChunk::addKid(kid);
 }
 
