@@ -1,19 +1,25 @@
 #include "oss_internal.h"
 
+#include <atomic>
 #include <cstdarg>
 
 #include "Core/Alloc.h"
 #include "Core/Debug.h"
-#include "misc/oss_mem_saver.h"
 
 namespace {
 int gAllocationsLeft = -1;
+std::atomic<OssKeptMemoryRelease> gKeptMemoryRelease{nullptr};
+}
+
+void ossSetKeptMemoryRelease(OssKeptMemoryRelease release)
+{
+    gKeptMemoryRelease = release;
 }
 
 void ossFailAllocationsAfter(int count)
 {
-    // Blocks kept for reuse would be handed out without asking the allocator.
-    MemSaver::releaseSpareBlocks();
+    if (const OssKeptMemoryRelease release = gKeptMemoryRelease)
+        release();
     gAllocationsLeft = count;
 }
 

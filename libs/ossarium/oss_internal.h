@@ -12,6 +12,12 @@ void ossPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // fails; a negative count switches failures off.
 void ossFailAllocationsAfter(int count);
 
+// Frees memory that a higher layer keeps for reuse and would hand out without
+// asking the allocator; installed by that layer, called when allocations are
+// made to fail.
+using OssKeptMemoryRelease = void (*)();
+void ossSetKeptMemoryRelease(OssKeptMemoryRelease release);
+
 #define OSS_ALLOC(size) ossAllocate((size), __FILE__, __LINE__)
 
 // Copies at most size - 1 bytes and always terminates (size > 0).

@@ -21,7 +21,11 @@ struct SpareBlocks {
 
 SpareBlocks& spareBlocks()
 {
-    static SpareBlocks* const spare = new SpareBlocks;
+    // Blocks kept here would meet allocations that a test makes fail.
+    static SpareBlocks* const spare = [] {
+        ossSetKeptMemoryRelease(&MemSaver::releaseSpareBlocks);
+        return new SpareBlocks;
+    }();
     return *spare;
 }
 

@@ -9,6 +9,7 @@
 #include "misc/oss_mem_loader.h"
 #include "misc/oss_mem_saver.h"
 #include "oss_finder.h"
+#include "oss_internal.h"
 #include "oss_test_util.h"
 #include "stdio/oss_stdio.h"
 
@@ -168,6 +169,28 @@ TEST_F(OssPeriphery, LazySaverWritesOnlyChangedContent)
     Bytes shorter(first.begin(), first.begin() + 5000);
     EXPECT_TRUE(save(shorter));
     EXPECT_EQ(osstest::readFile(path("lazy.bin")), shorter);
+}
+
+// Large blocks kept for the next saver are freed when allocations are made to
+// fail, so the failure reaches the next saver that needs a block.
+TEST_F(OssPeriphery, FailingAllocationsAreNotMetBySpareBlocks)
+{
+    const Bytes bytes = osstest::randomBytes(3 * MemSaver::largeBlockSize, 15);
+    {
+        MemSaver saver(nullptr, nullptr, MemSaver::largeBlockSize);
+        ASSERT_TRUE(saver.open("data|first.bin"));
+        saver.write(bytes.data(), int(bytes.size()));
+        EXPECT_TRUE(saver.close());
+    }
+    MemSaver saver(nullptr, nullptr, MemSaver::largeBlockSize);
+    ASSERT_TRUE(saver.open("data|second.bin"));
+    ossFailAllocationsAfter(0);
+    saver.write(bytes.data(), int(bytes.size()));
+    ossFailAllocationsAfter(-1);
+    EXPECT_EQ(saver.error(), OSS_OUT_OF_MEMORY);
+    EXPECT_FALSE(saver.close());
+    EXPECT_EQ(osstest::readFile(path("first.bin")), bytes);
+    EXPECT_FALSE(osstest::exists(path("second.bin")));
 }
 
 TEST_F(OssPeriphery, StdioBackEnd)

@@ -6,7 +6,6 @@
 #include "pixelgrove/load_tga.h"
 #include "pixelgrove/pal_image.h"
 
-#include "Core/Debug.h"
 #include "Core/Utf8.h"
 #include "oss_wrapper.h"
 
@@ -46,14 +45,6 @@ bool imageFileSizeAllowed(std::int64_t width, std::int64_t height)
 {
     return width > 0 && height > 0 && width <= maximumImageFileSide && height <= maximumImageFileSide &&
            width * height <= maximumImageFilePixels;
-}
-
-bool checkImageFileSize(const char* reader, std::int64_t width, std::int64_t height)
-{
-    if (imageFileSizeAllowed(width, height))
-        return true;
-    Core::debugPrintf("%s: image size %dx%d refused\n", reader, int(width), int(height));
-    return false;
 }
 
 bool imageFileDataSuffices(std::int64_t width, std::int64_t height, std::int64_t bytesLeft,
@@ -110,12 +101,12 @@ Image* readRawBody(Loader& loader, int type, int width, int height, const char* 
     loader->read(extra.data(), extraLength);
     if (imageStreamFailed(loader.stream()))
         return nullptr;
-    if (!checkImageFileSize("Image::loadRaw", width, height))
-        return nullptr;
     // The pixels must all be in the file, and no kind of image stores fewer
-    // than four bits a pixel: a header alone cannot size a large image.
+    // than four bits a pixel: a header alone cannot size a large image. A
+    // side of 0 would leave the other unbounded (a row table, no pixels).
     const int pixelLength = int(loader->read32());
-    if (pixelLength < 0 || pixelLength > loader->bytesLeft() || std::int64_t(width) * height > 2 * std::int64_t(pixelLength))
+    if (width <= 0 || height <= 0 || pixelLength < 0 || pixelLength > loader->bytesLeft() ||
+        std::int64_t(width) * height > 2 * std::int64_t(pixelLength))
         return nullptr;
 
     Image* const image = createImage(type, width, height, format, nullptr, 0);

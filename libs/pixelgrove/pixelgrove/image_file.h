@@ -30,7 +30,8 @@ constexpr std::uint32_t nativeImageTag = 0x50584756;
 constexpr int nativeFormatNameLimit = 255;
 constexpr int nativeExtraDataLimit = 8192;
 
-// Files may not describe images beyond these bounds, whatever their format.
+// The BMP, PSD and TGA readers refuse images beyond these bounds; the native
+// format stores any image the library can hold.
 constexpr int maximumImageFileSide = 65535;
 constexpr std::int64_t maximumImageFilePixels = std::int64_t(1) << 28;
 
@@ -40,9 +41,6 @@ const char* findImageFileExtension(const char* name);
 // True when 0 < width, height <= maximumImageFileSide and the pixel count is
 // within maximumImageFilePixels.
 bool imageFileSizeAllowed(std::int64_t width, std::int64_t height);
-
-// imageFileSizeAllowed, printing why not, naming the reader.
-bool checkImageFileSize(const char* reader, std::int64_t width, std::int64_t height);
 
 // A file cut in its pixel data still loads, the missing pixels zero, as long
 // as the image is small or the bytes left could encode a fair share of it.

@@ -193,6 +193,35 @@ TEST_F(ImageFileTest, CallerMemoryIsWrittenEmptyAndCannotBeRead)
     EXPECT_FALSE(loadImage(path));
 }
 
+// The native format stores any image the library can hold: a file loads
+// whatever its size, as long as all its pixels are there.
+TEST_F(ImageFileTest, NativeFilesOfAnySizeLoad)
+{
+    const struct {
+        int type;
+        int width;
+        int height;
+    } cases[] = {
+        {IMAGE_RGBA8, 70000, 1},
+        {IMAGE_PAL4, 1, 70001},
+        {IMAGE_DXT1, 65537, 4},
+    };
+    for (const auto& c : cases) {
+        const ImagePtr image = filledImage(c.type, c.width, c.height);
+        ASSERT_TRUE(image) << c.width << "x" << c.height;
+        const std::string path = dir.file("large.pxgv");
+        ASSERT_TRUE(image->save(path.c_str()));
+        DebugCapture capture;
+        const ImagePtr loaded = loadImage(path);
+        ASSERT_TRUE(loaded) << c.width << "x" << c.height;
+        EXPECT_EQ(loaded->type(), c.type);
+        EXPECT_EQ(loaded->width, c.width);
+        EXPECT_EQ(loaded->height, c.height);
+        EXPECT_EQ(rawData(loaded.get()), rawData(image.get()));
+        EXPECT_EQ(capture.text(), "");
+    }
+}
+
 // Every damaged field gives null.
 TEST_F(ImageFileTest, DamagedNativeFilesAreRefused)
 {
@@ -240,7 +269,9 @@ TEST_F(ImageFileTest, DamagedNativeFilesAreRefused)
     for (const Case& c : cases) {
         const std::string path = dir.file("bad.pxgv");
         writeBytes(path, c.bytes);
+        DebugCapture capture;
         EXPECT_FALSE(loadImage(path)) << c.what;
+        EXPECT_EQ(capture.text(), "") << c.what;
     }
     const Bytes ok = patched(extraStart, 256);
     writeBytes(dir.file("ok.pxgv"), ok);
@@ -256,6 +287,15 @@ TEST_F(ImageFileTest, HeadersAloneDoNotSizeHugeImages)
         EXPECT_FALSE(loadImage(std::string(VESK_TESTDATA_DIR) + "/fuzz/" + seed)) << seed;
         EXPECT_LT(peakResidentKb() - before, 64 * 1024) << seed;
     }
+    // An image without pixels would still have a row table as tall as it claims.
+    Bytes empty = {'V', 'G', 'X', 'P'};
+    for (const int field : {int(IMAGE_RGBA8), 0, (1 << 28) - 1, 0, 0, 0}) // type, size, lengths
+        put32(empty, std::uint32_t(field));
+    const std::string path = dir.file("empty.pxgv");
+    writeBytes(path, empty);
+    const long before = peakResidentKb();
+    EXPECT_FALSE(loadImage(path));
+    EXPECT_LT(peakResidentKb() - before, 64 * 1024);
 }
 
 } // namespace

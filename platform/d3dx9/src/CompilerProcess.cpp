@@ -33,6 +33,13 @@ std::string failure(const std::string& what)
     return "error: the shader compiler " + what + "\n";
 }
 
+CompiledShader failedCompile(const std::string& messages)
+{
+    CompiledShader result;
+    result.messages = messages;
+    return result;
+}
+
 // Waits for the socket until the deadline; false when it passed.
 bool waitFor(int socket, short events, Clock::time_point deadline)
 {
@@ -53,26 +60,54 @@ bool waitFor(int socket, short events, Clock::time_point deadline)
     }
 }
 
+// The signals a process raises on itself when its code goes wrong.
+bool raisedByFault(int signal)
+{
+    switch (signal) {
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGILL:
+    case SIGFPE:
+    case SIGABRT:
+    case SIGTRAP:
+    case SIGSYS: return true;
+    default: return false;
+    }
+}
+
+// How an exchange with the compiler ended: answered; the compiler crashed on
+// the text; or no answer for reasons that are not the text's.
+enum class Exchange { Answered, Crashed, Unavailable };
+
 class CompilerProcess {
 public:
     ~CompilerProcess() { stop(); }
 
     // One request and its answer; on failure the text says what happened to
     // the compiler, which is then stopped and started again.
-    bool exchange(const std::string& request, std::string& answer, std::string& problem)
+    Exchange exchange(const std::string& request, std::string& answer, std::string& problem)
     {
         reapIfGone();
         if (pid_ < 0 && !start(problem)) {
-            return false;
+            return Exchange::Unavailable;
         }
         const Clock::time_point deadline = Clock::now() + timeout;
         const std::string message = lengthPrefix(request.size()) + request;
-        if (sendAll(message, deadline) && receive(answer, deadline)) {
-            return true;
+        char prefix[4];
+        if (!sendAll(message, deadline) || !receiveExactly(prefix, sizeof prefix, deadline)) {
+            return ended(deadline, problem);
         }
-        problem = describeEnd(deadline);
-        restart(); // ready for the next compile
-        return false;
+        const uint32_t length = readLengthPrefix(prefix);
+        if (length > kMaxCompileMessage) {
+            problem = failure("gave no valid answer");
+            restart();
+            return Exchange::Unavailable;
+        }
+        answer.resize(length);
+        if (!receiveExactly(answer.data(), length, deadline)) {
+            return ended(deadline, problem);
+        }
+        return Exchange::Answered;
     }
 
     // Another program from the next compile on.
@@ -203,39 +238,38 @@ private:
         return true;
     }
 
-    bool receive(std::string& answer, Clock::time_point deadline)
-    {
-        char prefix[4];
-        if (!receiveExactly(prefix, sizeof prefix, deadline)) {
-            return false;
-        }
-        const uint32_t length = readLengthPrefix(prefix);
-        if (length > kMaxCompileMessage) {
-            return false;
-        }
-        answer.resize(length);
-        return receiveExactly(answer.data(), length, deadline);
-    }
-
-    std::string describeEnd(Clock::time_point deadline)
+    // Stops a compiler that gave no answer and says why, restarted for the
+    // next compile. Only a crash is the text's fault: a compiler out of time
+    // on a loaded machine, or stopped by someone else, may well succeed on it.
+    Exchange ended(Clock::time_point deadline, std::string& problem)
     {
         const bool timedOut = Clock::now() >= deadline;
         ::kill(pid_, SIGKILL);
         ::close(socket_);
         socket_ = -1;
         const int status = reap();
+        restart();
         if (timedOut) {
-            return failure("gave no answer within " + std::to_string(timeout.count()) + " ms and was stopped");
+            problem = failure("gave no answer within " + std::to_string(timeout.count()) + " ms and was stopped");
+            return Exchange::Unavailable;
         }
-        if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL) {
+        if (WIFSIGNALED(status)) {
             const int signal = WTERMSIG(status);
-            return failure("stopped on this program (signal " + std::to_string(signal) + ", " + strsignal(signal) +
-                           ")");
+            const std::string which = " (signal " + std::to_string(signal) + ", " + strsignal(signal) + ")";
+            if (!raisedByFault(signal)) {
+                problem = failure("was stopped from outside" + which);
+                return Exchange::Unavailable;
+            }
+            problem = failure("stopped on this program" + which);
+            return Exchange::Crashed;
         }
+        // A sanitizer that caught a fault ends the process with an exit code.
         if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-            return failure("stopped on this program (exit code " + std::to_string(WEXITSTATUS(status)) + ")");
+            problem = failure("stopped on this program (exit code " + std::to_string(WEXITSTATUS(status)) + ")");
+            return Exchange::Crashed;
         }
-        return failure("gave no valid answer");
+        problem = failure("gave no valid answer");
+        return Exchange::Unavailable;
     }
 
     std::string program_;
@@ -293,24 +327,28 @@ CompiledShader compileInCompilerProcess(std::string_view source, std::string_vie
 {
     const std::string request =
         encodeRequest({std::string(profile), std::string(entryPoint), samplerTypes, std::string(source)});
-    CompiledShader result;
     if (request.size() > kMaxCompileMessage) {
-        result.messages = "error: the program is too long to compile\n";
-        return result;
+        return failedCompile("error: the program is too long to compile\n");
     }
     CompileService& s = service();
     const std::lock_guard lock(s.mutex);
     if (const auto cached = s.cache.find(request); cached != s.cache.end()) {
         return cached->second;
     }
+    CompiledShader result;
     std::string answer;
     std::string problem;
-    if (!s.process.exchange(request, answer, problem)) {
+    switch (s.process.exchange(request, answer, problem)) {
+    case Exchange::Answered:
+        if (!decodeResult(answer, result)) {
+            s.process.restart();
+            return failedCompile(failure("gave no valid answer"));
+        }
+        break;
+    case Exchange::Crashed: // tried again, it would only crash the compiler again
         result.messages = problem;
-    } else if (!decodeResult(answer, result)) {
-        result = CompiledShader{};
-        result.messages = failure("gave no valid answer");
-        s.process.restart();
+        break;
+    case Exchange::Unavailable: return failedCompile(problem);
     }
     s.remember(request, result);
     return result;

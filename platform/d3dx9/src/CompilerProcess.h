@@ -1,8 +1,10 @@
 // HLSL compiles run in a child process, "vesk_hlsl_compiler", so that a
 // crash or a hang inside the compiler library becomes a failed compile with a
 // message instead of taking the program down. One child is kept running and
-// started again when it dies; results are cached by request, so a text that
-// killed the compiler is not tried twice.
+// started again when it dies. The compiler's answers are cached by request,
+// and so is a crash, so a text that killed the compiler is not tried twice; a
+// compiler that could not start, ran out of time or was stopped from outside
+// leaves nothing in the cache.
 #pragma once
 
 #include "HlslCompiler.h"

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,6 +110,61 @@ TEST_F(CompilerProcess, BrokenCompilersBecomeFailedCompiles)
     d3dx9::setCompilerProgram("");
     d3dx9::setCompilerTimeout(std::chrono::seconds(20));
     EXPECT_EQ(compile(kGood + "// works again\n").code, D3D_OK);
+}
+
+// A failure is kept for the text only when the compiler answered or crashed
+// on it; a compiler that could not start, ran out of time or was stopped from
+// outside leaves the text to be compiled again.
+TEST_F(CompilerProcess, OnlyFailuresOfTheTextAreKept)
+{
+    struct Case {
+        const char* what;
+        std::string program;
+        const char* message;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"missing", ::testing::TempDir() + "no_such_compiler", "cannot be started", false},
+        {"hangs", script("hangs", "exec sleep 30"), "gave no answer within 300 ms", false},
+        {"killed", script("killed", "kill -KILL $$"), "was stopped from outside (signal 9", false},
+        {"terminated", script("terminated", "kill -TERM $$"), "was stopped from outside (signal 15", false},
+        {"answers nonsense", script("nonsense", "printf '\\010\\000\\000\\000abcdefgh' >&3; exec sleep 30"),
+         "gave no valid answer", false},
+        {"crashes", script("crashes", "kill -SEGV $$"), "stopped on this program (signal 11", true},
+        {"exits", script("exits", "exit 3"), "stopped on this program (exit code 3)", true},
+    };
+    for (const Case& c : cases) {
+        const std::string text = kGood + "// " + c.what + "\n";
+        d3dx9::setCompilerTimeout(std::chrono::milliseconds(300));
+        d3dx9::setCompilerProgram(c.program);
+        const Result failed = compile(text);
+        EXPECT_NE(failed.code, D3D_OK) << c.what;
+        EXPECT_NE(failed.messages.find(c.message), std::string::npos) << c.what << ": " << failed.messages;
+        d3dx9::setCompilerTimeout(std::chrono::seconds(20));
+        d3dx9::setCompilerProgram("");
+        const Result again = compile(text);
+        if (c.kept) {
+            EXPECT_EQ(again.messages, failed.messages) << c.what;
+        } else {
+            EXPECT_EQ(again.code, D3D_OK) << c.what << ": " << again.messages;
+        }
+    }
+
+    // No descriptor left for the channel to the compiler.
+    const std::string text = kGood + "// no descriptors\n";
+    d3dx9::setCompilerProgram(""); // stopped: the next compile starts it
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const Result starved = compile(text);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_NE(starved.messages.find("cannot be started"), std::string::npos) << starved.messages;
+    EXPECT_EQ(compile(text).code, D3D_OK);
 }
 
 TEST(CompileWire, MessagesRoundTripAndTruncatedOnesAreRefused)
