@@ -133,12 +133,12 @@ bool StatementList::runEntry(ScrivanceEntry& entry) {
 // Stores a statement's value and traces the assignment.
 void StatementList::store(const ScrivanceEntry& entry, std::unique_ptr<Variable> value) {
     const StringToken name = entry.target.empty() ? MalvorTokens::result : entry.target;
-    if (!m_owner.messageOutput->shows(false)) {
-        m_owner.variables.set(name, std::move(value));
-        return;
-    }
-    const std::string text = value->toString();
+    const Variable& stored = *value;
     m_owner.variables.set(name, std::move(value));
+    // Asked only now: the value just stored may be the "msg" setting itself.
+    if (!m_owner.messageOutput->shows(false))
+        return;
+    const std::string text = stored.toString();
     if (text.size() <= traceLimit) {
         m_owner.print("$%s = %s", name.c_str(), text.c_str());
         return;

@@ -37,6 +37,37 @@ TEST(MalvorCommandLine, ScriptsRunAndPrintTheirTraces) {
     EXPECT_EQ(outcome.output.find("Args:"), std::string::npos);
 }
 
+// A statement that changes "msg" or "msg_cmd" governs its own trace and the
+// ones after it in the same section.
+TEST(MalvorCommandLine, AssignedMessageLevelsGovernTheirOwnTraces) {
+    TempDir dir;
+    const std::string longValue(140, 'x');
+    const struct {
+        std::string script;
+        const char* setting;
+        std::string shown;
+    } cases[] = {
+        {"$msg = off\n$b = 1\n", nullptr, ""},
+        {"msg(a)\n$msg = off\n$b = 1\n", nullptr,
+         "\n<cmd>\tmsg (str=[a])\n\n<msg>\ta\n"},
+        {"$msg = on\n$b = 1\n", "msg=off", "<cmd>\t$msg = on\n<cmd>\t$b = 1\n"},
+        {"$msg_cmd = off\n$b = 1\n", nullptr, ""},
+        {"$msg = v\n$long = " + longValue + "\n", nullptr,
+         "\n<cmd>\t$msg = v\n<cmd>\t$long = " + longValue.substr(0, 42) + " ...\n<cmd>\t... = " +
+             longValue + "\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string script = dir.write("levels.scrivance", c.script);
+        std::vector<std::string> arguments = {script};
+        if (c.setting)
+            arguments.push_back(c.setting);
+        const Outcome outcome = runProgram(arguments, dir);
+        EXPECT_EQ(outcome.status, 0) << c.script;
+        const std::string reading = c.setting ? "" : "<scrivance>\treading " + script + "\n";
+        EXPECT_EQ(outcome.output, reading + c.shown) << c.script;
+    }
+}
+
 TEST(MalvorCommandLine, ControlFlowCommandsAreRegistered) {
     TempDir dir;
     const std::string script = dir.write(
