@@ -15,7 +15,7 @@
 #include "vesklib/docs/DocManager.h"
 #include "vesklib/docs/FileNames.h"
 #include "vesklib/docs/UndoFilename.h"
-#include "vesklib/docs/VeskTool.h"
+#include "vesklib/docs/LumTool.h"
 #include "vesklib/layers/LayerCommands.h"
 #include "vesklib/output/AboutCommand.h"
 #include "vesklib/output/EventFilter.h"
@@ -69,6 +69,15 @@ std::function<bool()>& activeCheck()
     return check;
 }
 
+// Calls one operation on every tool that is a scene tool.
+void forEachLumTool(const std::vector<std::unique_ptr<VeskTool>>& tools, void (LumTool::*call)())
+{
+    for (const std::unique_ptr<VeskTool>& tool : tools) {
+        if (auto* const lumTool = qobject_cast<LumTool*>(tool.get()))
+            (lumTool->*call)();
+    }
+}
+
 // A tool type made from a factory function.
 class LumToolType : public VeskToolType {
 public:
@@ -82,9 +91,16 @@ private:
     LumDoc::ToolFactory m_factory;
 };
 
-std::vector<VeskToolType*>& lumToolTypes()
+// The registered tool types, owned for the whole program, and the list of
+// them that documents read.
+struct LumToolTypes {
+    std::vector<std::unique_ptr<VeskToolType>> owned;
+    std::vector<VeskToolType*> list;
+};
+
+LumToolTypes& lumToolTypes()
 {
-    static std::vector<VeskToolType*> types;
+    static LumToolTypes types;
     return types;
 }
 
@@ -240,6 +256,7 @@ bool LumDoc::prepareSave(const std::string& path)
         settings->setStringAttr(s_tesselation, StringToken(chooser ? chooser->name() : std::string()), true);
         m_layers.save(settingsChunk("LayerHidden", true), nullptr);
     }
+    forEachLumTool(tools(), &LumTool::prepareSave);
     return VeskDoc::prepareSave(path);
 }
 
@@ -254,6 +271,7 @@ void LumDoc::restoreState()
             m_layers.forgetMissingLayers(m_root.get());
         }
     }
+    forEachLumTool(tools(), &LumTool::restoreState);
     VeskDoc::restoreState();
 }
 
@@ -274,7 +292,7 @@ const std::vector<Command*>& LumDoc::modeCommands() const
     return commands;
 }
 
-const std::vector<VeskToolType*>& LumDoc::toolTypes() const { return lumToolTypes(); }
+const std::vector<VeskToolType*>& LumDoc::toolTypes() const { return lumToolTypes().list; }
 
 void LumDoc::update(const EditType& edit, void* sender)
 {
@@ -312,6 +330,8 @@ void LumDoc::setColor(const cColor3& color)
 {
     m_color = color;
     emit colorChanged(m_color);
+    if (auto* const tool = qobject_cast<LumTool*>(currentTool()))
+        tool->setColor(m_color);
 }
 
 void LumDoc::setStoredColor(int index, const cColor3& color) { emit storedColorChanged(index, color); }
@@ -331,7 +351,8 @@ void LumDoc::toggleLayer(Command* command)
 
 void LumDoc::registerToolType(ToolFactory factory, const char* label, const char* icon)
 {
-    const int n = static_cast<int>(lumToolTypes().size());
+    LumToolTypes& types = lumToolTypes();
+    const int n = static_cast<int>(types.list.size());
     QKeySequence key;
     if (n < 20) {
         const int digit = (n % 10 + 1) % 10;
@@ -340,7 +361,8 @@ void LumDoc::registerToolType(ToolFactory factory, const char* label, const char
     }
     char path[300];
     std::snprintf(path, sizeof path, "2:Tool/%03d;%s", n, label);
-    lumToolTypes().push_back(new LumToolType(path, icon, key, std::move(factory)));
+    types.owned.push_back(std::make_unique<LumToolType>(path, icon, key, std::move(factory)));
+    types.list.push_back(types.owned.back().get());
 }
 
 VeskDoc* makeLumDoc() { return new LumDoc; }

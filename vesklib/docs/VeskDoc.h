@@ -92,13 +92,16 @@ protected:
         m_undoStack.forEachRecord(visit);
         m_redoStack.forEachRecord(visit);
     }
+    // One per tool type, null where the type is null.
+    const std::vector<std::unique_ptr<VeskTool>>& tools() const { return m_tools; }
+    // Null when the tool index names no tool.
+    VeskTool* currentTool() const;
 
 private:
     friend class VeskView;
 
     void replay(UndoStack& source, UndoStack& target);
     void runDisplayEdit();
-    VeskTool* currentTool() const;
     std::vector<VeskView*> viewsInSettingsOrder() const;
 
     bool m_modified = false;

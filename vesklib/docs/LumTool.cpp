@@ -1,0 +1,7 @@
+#include "vesklib/docs/LumTool.h"
+
+void LumTool::restoreState() {}
+
+void LumTool::prepareSave() {}
+
+void LumTool::setColor(const cColor3&) {}
