@@ -11,6 +11,13 @@
 
 namespace {
 
+// Visible to the pages: not hidden, and "sel" is "sel" or empty, so frozen
+// chunks are neither covered nor walked through.
+const IteratorCondition& pageVisible()
+{
+    return editableCondition;
+}
+
 // Calls handler for every selected node reachable through visible nodes.
 template <class Holder>
 void forEachSelectedNode(Holder* holder, const std::function<void(NodeChunk*)>& handler)
@@ -19,7 +26,7 @@ void forEachSelectedNode(Holder* holder, const std::function<void(NodeChunk*)>& 
         if (selectedCondition.accepts(*node->stringAttributes()))
             handler(node);
         forEachSelectedNode(node, handler);
-    }, visibleCondition);
+    }, pageVisible());
 }
 
 } // namespace
@@ -37,7 +44,7 @@ void forEachPageChunk(RootChunk* root, int32_t kind, bool nodePage, const std::f
             forEachKid<FileChunk>(root, [&](FileChunk* file) { handler(file); }, selectedCondition);
         } else {
             forEachSelectedNode(root, [&](NodeChunk* node) {
-                forEachKid<FileChunk>(node, [&](FileChunk* file) { handler(file); }, visibleCondition);
+                forEachKid<FileChunk>(node, [&](FileChunk* file) { handler(file); }, pageVisible());
             });
         }
         break;
@@ -74,8 +81,8 @@ std::string fileOfSelectedNodes(RootChunk* root)
     };
     if (!root)
         return name;
-    forEachKid<FileChunk>(root, take, visibleCondition);
-    forEachSelectedNode(root, [&](NodeChunk* node) { forEachKid<FileChunk>(node, take, visibleCondition); });
+    forEachKid<FileChunk>(root, take, pageVisible());
+    forEachSelectedNode(root, [&](NodeChunk* node) { forEachKid<FileChunk>(node, take, pageVisible()); });
     return mixed ? std::string() : name;
 }
 

@@ -10,7 +10,6 @@
 #include "vesklib/views/AttribRegistry.h"
 #include "vesklib/views/AttribSelection.h"
 #include "vesklib/views/ParamEdit.h"
-#include "vesklib/views/ShaderCatalog.h"
 #include "vesklib/views/TypedFilenameParameter.h"
 #include "vesklib/views/UndoAttrib.h"
 
@@ -26,6 +25,9 @@
 #include "scene/model/RootChunk.h"
 
 #include "pixelgrove/image.h"
+
+#include "veskrender/shader/Shader.h"
+#include "veskrender/shader/ShaderRegistry.h"
 
 #include <QVBoxLayout>
 
@@ -59,6 +61,19 @@ void applyValues(Chunk* chunk, const ParamValues& values, UndoAttrib* undo)
     }
 }
 
+// The kind the device texture of the chunk is made as: 0 texture, 1 cube
+// map, 2 volume.
+int deviceTextureKind(const TexChunk* texture)
+{
+    if (!texture)
+        return 0;
+    if (texture->getStringAttr(tokPrivCubemap).id() != 0)
+        return 1;
+    if (texture->getStringAttr(tokPrivVolume).id() != 0)
+        return 2;
+    return 0;
+}
+
 const char* textureKindName(int kind)
 {
     switch (kind) {
@@ -78,6 +93,26 @@ MatChunk* selectedMaterial(RootChunk* root)
         ++count;
     }, selectedCondition);
     return count == 1 ? found : nullptr;
+}
+
+// The registered shader the material names; null for none.
+const Shader* materialShader(const MatChunk* material)
+{
+    return material ? findShader(material->getStringAttr(tokShader).id()) : nullptr;
+}
+
+// The parameters a material sets for its shader: those of source kind 1
+// ("mappable") that carry a descriptor.
+std::vector<LumParameter*> materialParameters(const Shader* shader)
+{
+    constexpr int mappableSource = 1;
+    std::vector<LumParameter*> parameters;
+    if (!shader)
+        return parameters;
+    for (const ShaderParameter& parameter : shader->parameters)
+        if (parameter.sourceKind == mappableSource && parameter.parameter)
+            parameters.push_back(parameter.parameter);
+    return parameters;
 }
 
 StringToken textureType(TexChunk* texture)
@@ -106,13 +141,15 @@ void rebuildAttribChoices()
 {
     std::vector<StringToken>& shaders = shaderChoiceParameter().choices;
     shaders.clear();
-    for (const ShaderSummary& shader : listViewShaders()) {
-        if (!shader.mappable)
+    for (const Shader* shader : listShaders()) {
+        if (shader->defines.get(tokMappable) == 0)
             continue;
-        if (shader.group.id() == 0)
-            shaders.push_back(shader.name);
+        const StringToken name = StringToken::fromId(shader->name);
+        const StringToken group = StringToken::fromId(shader->defines.get(tokGroup));
+        if (group.id() == 0)
+            shaders.push_back(name);
         else
-            shaders.emplace_back(shader.group.text() + "/" + shader.name.text());
+            shaders.emplace_back(group.text() + "/" + name.text());
     }
     std::vector<StringToken>& types = textureTypeParameter().choices;
     types.clear();
@@ -260,9 +297,7 @@ bool AttribView::showMaterialPage()
         clearPages();
         ParamEdit* page = newPage(0);
         page->addRow({{&shaderChoiceParameter(), material}}, false);
-        ShaderSummary summary;
-        addParamRows(page, ChunkTag::MAT, material,
-                     findViewShader(shader, summary) ? summary.materialParameters : std::vector<LumParameter*>{}, 0);
+        addParamRows(page, ChunkTag::MAT, material, materialParameters(materialShader(material)), 0);
         m_pages.push_back({page, ChunkTag::MAT, shader, material});
         rebuilt = true;
     }
@@ -303,15 +338,14 @@ void AttribView::retirePagesFrom(size_t position)
 QString AttribView::textureTitle(MatChunk* material, size_t position, TexChunk* texture)
 {
     QString text;
-    ShaderSummary shader;
-    const bool known = material && findViewShader(material->getStringAttr(StringToken("shader")), shader);
-    if (known && position < shader.textures.size()) {
-        const ShaderSummary::TextureInput& input = shader.textures[position];
-        const int kind = viewTextureKind(texture);
-        if (kind != input.kind)
+    const Shader* const shader = materialShader(material);
+    if (shader && position < shader->textures.size()) {
+        const ShaderTexture& input = shader->textures[position];
+        const int kind = deviceTextureKind(texture);
+        if (kind != input.type)
             text += QString("<font color=red>Error: %1 should be %2</font><br><br>")
-                        .arg(textureKindName(kind), textureKindName(input.kind));
-        text += QString::fromStdString(input.name.text());
+                        .arg(textureKindName(kind), textureKindName(input.type));
+        text += QString::fromStdString(StringToken::textOf(input.name));
     } else {
         text += "<font color=red>unwanted texture";
     }

@@ -2,7 +2,6 @@
 
 #include "vesklib/docs/VeskDoc.h"
 #include "vesklib/widgets/WidgetServices.h"
-#include "vesklib/views/ShaderCatalog.h"
 #include "vesklib/widgets/TypedDrag.h"
 
 #include "scene/base/TokenSet.h"
@@ -14,6 +13,9 @@
 #include "scene/model/RootChunk.h"
 
 #include "ossarium/oss_factory.h"
+
+#include "veskrender/shader/Shader.h"
+#include "veskrender/shader/ShaderRegistry.h"
 
 #include <QDrag>
 #include <QDropEvent>
@@ -185,11 +187,12 @@ void LayersView::Layer::refresh(StringToken shader, std::vector<int>& viewWidths
         const int iconWidth = hidden ? view->iconSize().width() + 4 : 0;
         widths[0] = metrics.horizontalAdvance(text) + iconWidth + 8 + 2 * view->indentation();
         channels.clear();
-        ShaderSummary summary;
-        if (shader != LayersView::mixedMarker() && findViewShader(shader, summary)) {
-            for (const StringToken input : summary.vertexInputs) {
+        const Shader* const known = shader != LayersView::mixedMarker() ? findShader(shader.id()) : nullptr;
+        if (known) {
+            for (const VertexInput& vertexInput : known->vertexInputs) {
                 if (channels.size() >= maxChannels)
                     break;
+                const StringToken input = StringToken::fromId(vertexInput.name);
                 channels.push_back(input);
                 const int column = static_cast<int>(channels.size());
                 const QString name = QString::fromStdString(input.text());

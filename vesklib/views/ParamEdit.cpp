@@ -71,7 +71,8 @@ ParamEdit::ParamEdit(QWidget* parent, bool compact, const std::string& baseFilen
     connect(addNumberButton, &QAbstractButton::clicked, this, &ParamEdit::addNumber);
     connect(deleteButton, &QAbstractButton::clicked, this, &ParamEdit::delAttrib);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { editAttrib(item); });
-    connect(m_list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { editAttrib(item); });
+    connect(m_list, &ParamListView::returnPressed, this, &ParamEdit::editAttrib);
+    connect(m_list, &ParamListView::spacePressed, this, &ParamEdit::editAttrib);
     connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { selChanged(item); });
 
     m_filler = new QWidget(this);
@@ -286,8 +287,11 @@ void ParamEdit::showAttributes(const Chunk* chunk)
         }
     std::vector<std::pair<StringToken, QString>> numbers;
     if (const NumberAttribTable* table = chunk->numberAttributes())
-        for (const auto& [id, value] : *table)
-            numbers.emplace_back(StringToken::fromId(id), numberText(value));
+        for (const auto& [id, value] : *table) {
+            const StringToken name = StringToken::fromId(id);
+            if (!isReserved(name))
+                numbers.emplace_back(name, numberText(value));
+        }
     syncTable(m_stringsRoot, m_stringItems, "strings:", 0, strings);
     syncTable(m_numbersRoot, m_numberItems, "numbers:", m_stringsRoot ? 1 : 0, numbers);
     m_list->contentsChanged();

@@ -1,6 +1,7 @@
 #include "vesklib/views/ParamListView.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 
 ParamListView::ParamListView(QWidget* parent) : QTreeWidget(parent)
 {
@@ -37,6 +38,28 @@ void ParamListView::contentsChanged()
     for (int column = 0; column < columnCount(); ++column)
         resizeColumnToContents(column);
     updateGeometry();
+}
+
+void ParamListView::keyPressEvent(QKeyEvent* event)
+{
+    QTreeWidgetItem* const item = currentItem();
+    if (!item) {
+        QTreeWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit returnPressed(item);
+        break;
+    case Qt::Key_Space:
+        emit spacePressed(item);
+        break;
+    default:
+        QTreeWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 void ParamListView::focusOutEvent(QFocusEvent* event)

@@ -33,8 +33,6 @@ bool operator<(const ShaderKey& a, const ShaderKey& b)
 
 namespace {
 
-std::map<int32_t, Shader*>* shaderRegistry = nullptr;
-
 // Never destroyed at exit: combinations leave the losable-resource list,
 // which may be gone by then. destroyShaderRegistries empties it.
 std::map<ShaderKey, std::unique_ptr<ShaderCombo>>& comboCache()
@@ -93,19 +91,9 @@ void setDefine(DefineTable& defines, const std::string& name, const std::string&
 
 } // namespace
 
-void registerShader(Shader* shader)
-{
-    if (!shaderRegistry) {
-        shaderRegistry = new std::map<int32_t, Shader*>;
-    }
-    (*shaderRegistry)[shader->name] = shader;
-}
-
 void unregisterShader(Shader* shader)
 {
-    if (shaderRegistry) {
-        std::erase_if(*shaderRegistry, [&](const auto& entry) { return entry.second == shader; });
-    }
+    removeShaderEntries(shader);
     auto& cache = comboCache();
     for (auto it = cache.begin(); it != cache.end();) {
         if (!it->second->usesShader(shader)) {
@@ -117,29 +105,6 @@ void unregisterShader(Shader* shader)
         }
         it = cache.erase(it);
     }
-}
-
-Shader* findShader(int32_t name)
-{
-    if (!shaderRegistry) {
-        return nullptr;
-    }
-    const auto it = shaderRegistry->find(name);
-    return it == shaderRegistry->end() ? nullptr : it->second;
-}
-
-std::vector<Shader*> listShaders()
-{
-    std::vector<Shader*> shaders;
-    if (shaderRegistry) {
-        for (const auto& entry : *shaderRegistry) {
-            shaders.push_back(entry.second);
-        }
-    }
-    std::stable_sort(shaders.begin(), shaders.end(), [](const Shader* a, const Shader* b) {
-        return strcasecmp(StringToken::textOf(a->name).c_str(), StringToken::textOf(b->name).c_str()) < 0;
-    });
-    return shaders;
 }
 
 ShaderCombo::ShaderCombo(const ShaderKey& key, bool validInitially) : valid(validInitially)

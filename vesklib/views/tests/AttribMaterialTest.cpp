@@ -1,12 +1,12 @@
 // The Attributes pane's material page and texture pages, and its "All
 // Attributes" switch kept in the document's settings.
+#include "TestShaders.h"
 #include "ViewsTestUtil.h"
 
 #include "vesklib/docs/LumDoc.h"
 #include "vesklib/views/AttribRegistry.h"
 #include "vesklib/views/AttribView.h"
 #include "vesklib/views/ParamEdit.h"
-#include "vesklib/views/ShaderCatalog.h"
 #include "vesklib/widgets/EnumParamWidget.h"
 #include "vesklib/widgets/NumParamWidget.h"
 
@@ -35,37 +35,37 @@ NumLumParameter& shininess()
     return parameter;
 }
 
-// Two shaders: "detail" takes a texture and a cube map; "plain" is not mappable.
-std::vector<ShaderSummary> testShaders()
+NumLumParameter& gloss()
 {
-    ShaderSummary detail;
-    detail.name = StringToken("detail");
-    detail.group = StringToken("terrain");
-    detail.mappable = true;
-    detail.materialParameters = {&shininess()};
-    detail.textures = {{StringToken("base"), 0}, {StringToken("reflection"), 1}};
-    ShaderSummary plain;
-    plain.name = StringToken("plain");
-    return {detail, plain};
+    static NumLumParameter parameter(StringToken("gloss"), 0.0f, 1.0f, 1, false, StringToken(), "Gloss");
+    return parameter;
 }
 
-bool findTestShader(StringToken name, ShaderSummary& out)
+// Three shaders: "detail" takes a texture and a cube map and has one
+// material parameter among others; "plain" is not mappable; "Bright" sorts
+// before "detail" without regard to case.
+void registerTestShaders(RegisteredShaders& shaders)
 {
-    for (const ShaderSummary& shader : testShaders()) {
-        if (shader.name == name) {
-            out = shader;
-            return true;
-        }
-    }
-    return false;
-}
-
-void installTestShaders()
-{
-    ShaderCatalog catalog;
-    catalog.list = testShaders;
-    catalog.find = findTestShader;
-    setShaderCatalog(catalog);
+    Shader& detail = shaders.add("detail");
+    detail.defines.set(tokMappable.id(), tokTrue.id());
+    detail.defines.set(tokGroup.id(), StringToken("terrain").id());
+    ShaderParameter material;
+    material.sourceKind = 1;
+    material.parameter = &shininess();
+    ShaderParameter internal;
+    internal.sourceKind = 2;
+    internal.parameter = &gloss();
+    ShaderParameter builtIn;
+    builtIn.sourceKind = 5;
+    detail.parameters = {builtIn, material, internal};
+    ShaderTexture base;
+    base.name = StringToken("base").id();
+    ShaderTexture reflection;
+    reflection.name = StringToken("reflection").id();
+    reflection.type = 1;
+    detail.textures = {base, reflection};
+    shaders.add("plain");
+    shaders.add("Bright").defines.set(tokMappable.id(), tokTrue.id());
     registerTextureType("normalmap", {});
     rebuildAttribChoices();
 }
@@ -114,8 +114,8 @@ struct Pane {
 
 class AttribMaterialTest : public testing::Test {
 protected:
-    void SetUp() override { installTestShaders(); }
-    void TearDown() override { setShaderCatalog(ShaderCatalog()); }
+    void SetUp() override { registerTestShaders(shaders); }
+    RegisteredShaders shaders;
 };
 
 TEST_F(AttribMaterialTest, MaterialPageAndOnePagePerTextureBox)
@@ -132,12 +132,13 @@ TEST_F(AttribMaterialTest, MaterialPageAndOnePagePerTextureBox)
     EXPECT_EQ(pages[0].key, StringToken("detail"));
     EXPECT_EQ(pane.title(0), "<b>material");
 
-    // The shader choice lists only mappable shaders, with their group.
+    // The shader choice lists the mappable shaders by name, with their group.
     auto* choice = dynamic_cast<EnumParamWidget*>(pages[0].page->editors().at(0));
     ASSERT_NE(choice, nullptr);
-    ASSERT_EQ(shaderChoiceParameter().choices.size(), 1u);
-    EXPECT_EQ(shaderChoiceParameter().choices[0], StringToken("terrain/detail"));
+    const std::vector<StringToken> mappable = {StringToken("Bright"), StringToken("terrain/detail")};
+    EXPECT_EQ(shaderChoiceParameter().choices, mappable);
     EXPECT_EQ(choice->values().strings.at(0).second, "detail");
+    // The shader's material parameters: source kind 1 with a descriptor.
     ASSERT_EQ(pages[0].page->editors().size(), 2u);
     EXPECT_EQ(pages[0].page->editors()[1]->parameter(), &shininess());
 

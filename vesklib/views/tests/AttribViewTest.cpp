@@ -3,10 +3,12 @@
 #include "ViewsTestUtil.h"
 
 #include "vesklib/views/AttribRegistry.h"
+#include "vesklib/views/AttribSelection.h"
 #include "vesklib/views/AttribView.h"
 #include "vesklib/views/ParamEdit.h"
 #include "vesklib/widgets/NumParamWidget.h"
 
+#include "scene/chunks/FileChunk.h"
 #include "scene/lum/LumParameter.h"
 #include "scene/model/ChunkTag.h"
 #include "scene/model/IteratorCondition.h"
@@ -204,6 +206,45 @@ TEST(AttribView, AllAttributesShowsListOfSingleChunk)
     pane.view.advancedCommand();
     pane.select(ChunkTag::FACE);
     EXPECT_NE(pane.view.pages()[0].page->attributeObject(), nullptr);
+}
+
+template <class T>
+T* addKidWithSel(Chunk* parent, const char* selState)
+{
+    auto* const kid = new T;
+    parent->addKid(kid);
+    kid->setStringAttr(StringToken("sel"), StringToken(selState), false);
+    return kid;
+}
+
+std::vector<Chunk*> covered(RootChunk* root, int32_t kind, bool nodePage)
+{
+    std::vector<Chunk*> chunks;
+    forEachPageChunk(root, kind, nodePage, [&](Chunk* chunk) { chunks.push_back(chunk); });
+    return chunks;
+}
+
+// Frozen chunks are not visible to the pages: the walks neither take them
+// nor descend through them.
+TEST(AttribSelection, FrozenChunksAreNeitherCoveredNorWalkedThrough)
+{
+    RefCount<RootChunk> root(new RootChunk);
+    addKidWithSel<FileChunk>(root.get(), "frozen")->setFilename("frozen.lum");
+    auto* const selected = addKidWithSel<NodeChunk>(root.get(), "sel");
+    addKidWithSel<FileChunk>(selected, "frozen")->setFilename("frozen.lum");
+    auto* const underFrozen = addKidWithSel<NodeChunk>(addKidWithSel<NodeChunk>(root.get(), "frozen"), "sel");
+    addKidWithSel<FaceChunk>(underFrozen, "sel");
+    addKidWithSel<FileChunk>(underFrozen, "")->setFilename("frozen.lum");
+    auto* const underPlain = addKidWithSel<NodeChunk>(addKidWithSel<NodeChunk>(root.get(), ""), "sel");
+    auto* const face = addKidWithSel<FaceChunk>(underPlain, "sel");
+    auto* const file = addKidWithSel<FileChunk>(underPlain, "");
+    file->setFilename("kept.lum");
+
+    EXPECT_EQ(covered(root.get(), ChunkTag::FILE, false), std::vector<Chunk*>{});
+    EXPECT_EQ(covered(root.get(), ChunkTag::FILE, true), std::vector<Chunk*>{file});
+    EXPECT_EQ(covered(root.get(), ChunkTag::NODE, false), (std::vector<Chunk*>{selected, underPlain}));
+    EXPECT_EQ(covered(root.get(), ChunkTag::FACE, false), std::vector<Chunk*>{face});
+    EXPECT_EQ(fileOfSelectedNodes(root.get()), "kept.lum");
 }
 
 } // namespace

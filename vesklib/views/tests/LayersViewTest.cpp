@@ -1,10 +1,10 @@
 // The Layers pane: what it lists, choosing and hiding layers as undoable
 // edits, and the drag of one layer or channel.
+#include "TestShaders.h"
 #include "ViewsTestUtil.h"
 
 #include "vesklib/docs/LumDoc.h"
 #include "vesklib/views/LayersView.h"
-#include "vesklib/views/ShaderCatalog.h"
 #include "vesklib/widgets/TypedDrag.h"
 
 #include "scene/base/LayerId.h"
@@ -30,24 +30,16 @@ const StringToken sel("sel");
 const StringToken position("position");
 const StringToken uv("uv");
 
-std::vector<ShaderSummary> layerShaders()
+// "detail" reads two vertex inputs, "flat" none.
+void registerLayerShaders(RegisteredShaders& shaders)
 {
-    ShaderSummary detail;
-    detail.name = StringToken("detail");
-    detail.vertexInputs = {position, uv};
-    ShaderSummary flat;
-    flat.name = StringToken("flat");
-    return {detail, flat};
-}
-
-bool findLayerShader(StringToken name, ShaderSummary& out)
-{
-    for (const ShaderSummary& shader : layerShaders())
-        if (shader.name == name) {
-            out = shader;
-            return true;
-        }
-    return false;
+    Shader& detail = shaders.add("detail");
+    for (const StringToken channel : {position, uv}) {
+        VertexInput input;
+        input.name = channel.id();
+        detail.vertexInputs.push_back(input);
+    }
+    shaders.add("flat");
 }
 
 struct SceneDoc : LumDoc {
@@ -129,12 +121,9 @@ protected:
     void SetUp() override
     {
         registerLayerGroup(textures, LayerGroupInfo("Textures", 2, 0, ""));
-        ShaderCatalog catalog;
-        catalog.list = layerShaders;
-        catalog.find = findLayerShader;
-        setShaderCatalog(catalog);
+        registerLayerShaders(shaders);
     }
-    void TearDown() override { setShaderCatalog(ShaderCatalog()); }
+    RegisteredShaders shaders;
 };
 
 TEST_F(LayersViewTest, ListsDeclaredLayersAndTheSelectedFacesShaders)

@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -45,12 +46,20 @@ TEST(ParamEdit, ListHidesReservedNamesAndFormatsNumbers)
     RefCount<FaceChunk> face(new FaceChunk);
     face->setStringAttr(StringToken("sel"), StringToken("sel"), false);
     face->setStringAttr(StringToken("hidden"), StringToken("true"), false);
-    face->setNumberAttr(StringToken("weight"), 1.5f, false);
+    face->setNumberAttr(StringToken("sel"), 1.0f, false);
+    face->setNumberAttr(StringToken("hidden"), 1.0f, false);
     ParamEdit page(nullptr, false, std::string());
     page.showAttributes(face);
     ParamListView* list = page.list();
+    // Reserved names alone make no top item in either table.
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+
+    face->setNumberAttr(StringToken("weight"), 1.5f, false);
+    page.showAttributes(face);
     ASSERT_EQ(list->topLevelItemCount(), 1);
     EXPECT_EQ(list->topLevelItem(0)->text(0), "numbers:");
+    ASSERT_EQ(list->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->child(0)->text(0), "weight");
     EXPECT_EQ(list->topLevelItem(0)->child(0)->text(2), "1.500000");
 
     face->setStringAttr(StringToken("note"), StringToken("hi"), false);
@@ -114,6 +123,61 @@ TEST(ParamEdit, AddDeleteAndReservedNames)
     ASSERT_EQ(got.count, 2);
     ASSERT_EQ(got.values.numbers.size(), 1u);
     EXPECT_EQ(got.values.numbers[0].second, 0.0f);
+}
+
+// Answers every edit dialog that opens with a new value, and counts them.
+struct EditDialogAnswer {
+    QStringList captions;
+    QTimer timer;
+
+    EditDialogAnswer()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* const dialog = qobject_cast<AttribDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            captions << dialog->windowTitle();
+            dialog->valueField()->setText("changed");
+            dialog->accept();
+        });
+        timer.start(5);
+    }
+};
+
+// Return, Space and a double click on a row each open its edit dialog once.
+TEST(ParamEdit, ReturnSpaceAndDoubleClickEditTheRow)
+{
+    RefCount<FaceChunk> face(new FaceChunk);
+    face->setStringAttr(StringToken("note"), StringToken("hi"), false);
+    ParamEdit page(nullptr, false, std::string());
+    page.showAttributes(face);
+    page.resize(300, 200);
+    page.show();
+    ParamListView* const list = page.list();
+    QTreeWidgetItem* const row = list->topLevelItem(0)->child(0);
+    const std::vector<std::pair<const char*, std::function<void()>>> gestures = {
+        {"Return", [&] { QTest::keyClick(list, Qt::Key_Return); }},
+        {"Space", [&] { QTest::keyClick(list, Qt::Key_Space); }},
+        {"double click", // a real one comes after a click
+         [&] {
+             const QPoint centre = list->visualItemRect(row).center();
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+         }},
+    };
+    Captured got;
+    capture(page, got);
+    for (const auto& [gesture, run] : gestures) {
+        list->setCurrentItem(row);
+        got = Captured();
+        EditDialogAnswer answer;
+        run();
+        EXPECT_EQ(answer.captions, QStringList{"Edit String Attribute"}) << gesture;
+        EXPECT_EQ(got.count, 1) << gesture;
+        ASSERT_EQ(got.values.strings.size(), 1u) << gesture;
+        EXPECT_EQ(got.values.strings[0].first, StringToken("note")) << gesture;
+        EXPECT_EQ(got.values.strings[0].second, "changed") << gesture;
+    }
 }
 
 // The dialog stays open until the value parses as a number; a value that

@@ -31,7 +31,9 @@
 #include <QDir>
 #include <QImage>
 #include <QMessageBox>
+#include <QLabel>
 #include <QRegularExpression>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -140,6 +142,7 @@ TEST(StreakDemo, StartsOnItsSceneUnderXvfbAndDrawsTheFourModesDifferently)
     bool sawView = false;
     std::string listing;
     bool attributesShowDetailMaterial = false;
+    QString detailTextureTitle;
     QString aboutText;
     int materialTokens = 0;
     application.setStartedHook([&] {
@@ -153,6 +156,10 @@ TEST(StreakDemo, StartsOnItsSceneUnderXvfbAndDrawsTheFourModesDifferently)
                 attributesShowDetailMaterial = !pages.empty() && pages[0].kind == ChunkTag::MAT &&
                                                pages[0].object == detailMaterial(document->root()) &&
                                                pages[0].page->isVisible();
+                // The texture page after the material page, titled with the shader's input.
+                if (pages.size() > 1 && pages[1].page->isVisible())
+                    detailTextureTitle =
+                        QTextDocumentFragment::fromHtml(pages[1].page->titleLabel()->text()).toPlainText();
             }
             aboutText = FrameworkCommands::about()->html();
             materialTokens = liveFaceLayouts();
@@ -199,6 +206,8 @@ TEST(StreakDemo, StartsOnItsSceneUnderXvfbAndDrawsTheFourModesDifferently)
     EXPECT_EQ(paragraphs.back(),
               QStringLiteral("The texture preprocessing is not particularly well optimised, so please be patient!"));
     EXPECT_TRUE(attributesShowDetailMaterial);
+    EXPECT_TRUE(detailTextureTitle.startsWith(QStringLiteral("detail_map - 256x256x9, 9 mips, ")))
+        << detailTextureTitle.toStdString();
     const QRegularExpressionMatch tokens = QRegularExpression(QStringLiteral("Material tokens: (\\d+)")).match(aboutText);
     ASSERT_TRUE(tokens.hasMatch()) << aboutText.toStdString();
     EXPECT_GT(tokens.captured(1).toInt(), 0);
