@@ -1,9 +1,13 @@
 // Saving and loading a synthetic scene of about 100 MB, beside a plain
 // write and read of the same bytes. Saving flushes the file to disk, so the
-// plain write does too.
+// plain write does too. Also: deleting every edge of a grid in the walk that
+// visits them, beside collecting them first.
 #include "scene/chunks/AnimChunk.h"
+#include "scene/chunks/FaceChunk.h"
+#include "scene/chunks/VertChunk.h"
 #include "scene/lum/LumFile.h"
 #include "scene/chunks/NodeChunk.h"
+#include "scene/model/ChunkVisitor.h"
 #include "scene/model/RootChunk.h"
 
 #include <benchmark/benchmark.h>
@@ -177,6 +181,75 @@ void BM_PlainRead(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 
+// One node of side x side quads: 2 * side * (side + 1) edges.
+RefCount<RootChunk> buildGrid(int side) {
+    RefCount<RootChunk> root(new RootChunk);
+    auto* const node = new NodeChunk;
+    root->addKid(node);
+    auto* const verts = new VertChunk;
+    node->addKid(verts);
+    for (int y = 0; y <= side; ++y)
+        for (int x = 0; x <= side; ++x)
+            verts->addVertex(Tallix::cVector3{static_cast<float>(x), static_cast<float>(y), 0.0f});
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const int32_t a = y * (side + 1) + x;
+            const int32_t indices[] = {a, a + 1, a + side + 2, a + side + 1};
+            auto* const face = new FaceChunk;
+            face->setVertices(1, 1, 1, 1, 0, indices);
+            node->addKid(face);
+        }
+    }
+    return root;
+}
+
+// Deletes the grid's edges with the given step; the building and freeing of
+// the grid are left out of the timing.
+template <class Delete>
+void deleteGridEdges(benchmark::State& state, Delete deleteEdges) {
+    const int side = static_cast<int>(state.range(0));
+    const int64_t edges = 2 * int64_t{side} * (side + 1);
+    const uint64_t sortsBefore = EdgeIndex::sortsMade();
+    for (auto _ : state) {
+        state.PauseTiming();
+        RefCount<RootChunk> root = buildGrid(side);
+        state.ResumeTiming();
+        const int64_t deleted = deleteEdges(root.get());
+        state.PauseTiming();
+        if (deleted != edges || !root->nodes().first()->edges().empty())
+            state.SkipWithError("edges left");
+        root = nullptr;
+        state.ResumeTiming();
+    }
+    state.counters["edges"] = static_cast<double>(edges);
+    state.counters["sorts"] = benchmark::Counter(static_cast<double>(EdgeIndex::sortsMade() - sortsBefore),
+                                                 benchmark::Counter::kAvgIterations);
+    state.counters["ns/edge"] = benchmark::Counter(static_cast<double>(edges),
+                                                   benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// What DeleteChunks EDGE does: the walk that visits each edge takes it out.
+void BM_DeleteEdgesInWalk(benchmark::State& state) {
+    deleteGridEdges(state, [](RootChunk* root) {
+        int64_t deleted = 0;
+        visitChunks<EdgeChunk>(root, [&](EdgeChunk* edge) { deleted += removeChunkFromParent(edge); },
+                               visitConditionTable[0]);
+        return deleted;
+    });
+}
+
+// The same edges collected by the walk first, then taken out.
+void BM_CollectThenDeleteEdges(benchmark::State& state) {
+    deleteGridEdges(state, [](RootChunk* root) {
+        std::vector<RefCount<EdgeChunk>> collected;
+        visitChunks<EdgeChunk>(root, [&](EdgeChunk* edge) { collected.emplace_back(edge); }, visitConditionTable[0]);
+        int64_t deleted = 0;
+        for (const RefCount<EdgeChunk>& edge : collected)
+            deleted += removeChunkFromParent(edge.get());
+        return deleted;
+    });
+}
+
 }  // namespace
 
 // The smaller sizes show that saving stays linear in the file size. Saving
@@ -187,5 +260,8 @@ BENCHMARK(BM_PlainWrite)->Arg(nodeCount / 4)->Arg(nodeCount / 2)->Arg(nodeCount)
 BENCHMARK(BM_LoadLum)->Arg(nodeCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLumUntimedRelease)->Arg(nodeCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+// Grids of 5,100, 20,200 and 80,400 edges.
+BENCHMARK(BM_DeleteEdgesInWalk)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectThenDeleteEdges)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

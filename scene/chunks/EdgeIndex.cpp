@@ -3,6 +3,7 @@
 #include "scene/chunks/EdgeChunk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -38,6 +39,10 @@ uint64_t scatteredHashOf(const EdgeDesc& desc) {
     return mix(pairOf(0) ^ mix(pairOf(2) + 0x9E3779B97F4A7C15ull));
 }
 
+std::array<int32_t, 4> keyOf(const EdgeChunk& edge) {
+    return {edge.indices[0], edge.indices[1], edge.indices[2], edge.indices[3]};
+}
+
 uintptr_t fingerprintOf(uint64_t hash) { return static_cast<uintptr_t>(hash >> 56); }
 
 // Edges starting at sixteen neighbouring vertices share a group of 64
@@ -58,6 +63,8 @@ uint64_t groupedHashOf(const EdgeDesc& desc) {
 }
 
 constexpr size_t hugePage = size_t(2) << 20;
+
+std::atomic<uint64_t> s_sortsMade{0};
 
 }  // namespace
 
@@ -83,6 +90,12 @@ EdgeIndex::Slots EdgeIndex::newSlots(size_t count) {
 }
 
 EdgeIndex::~EdgeIndex() {
+    for (Cursor* cursor = m_cursors; cursor;) {
+        Cursor* const next = cursor->m_next;
+        cursor->end();
+        cursor = next;
+    }
+    m_cursors = nullptr;
     // The slots are emptied before any edge goes, in case one's destruction
     // reaches back here.
     const Slots slots = std::move(m_slots);
@@ -192,7 +205,8 @@ bool EdgeIndex::insert(EdgeChunk* edge) {
         rehash(m_capacity);
     }
     ++m_size;
-    ++m_version;
+    for (Cursor* cursor = m_cursors; cursor; cursor = cursor->m_next)
+        cursor->inserted(edge);
     return true;
 }
 
@@ -229,45 +243,48 @@ bool EdgeIndex::erase(EdgeChunk* edge) {
     }
     m_slots[hole] = 0;
     --m_size;
-    ++m_version;
+    for (Cursor* cursor = m_cursors; cursor; cursor = cursor->m_next)
+        cursor->erased(edge);
     edge->release();
     return true;
 }
 
 namespace {
 
-// An edge with a copy of its description, so that sorting stays off the edges.
-struct SortEntry {
-    int32_t indices[4];
-    EdgeChunk* edge;
+// Entries by their descriptions.
+struct EntryLess {
+    template <class Entry>
+    bool operator()(const Entry& a, const Entry& b) const {
+        return a.key < b.key;
+    }
 };
-
-bool entryLess(const SortEntry& a, const SortEntry& b) {
-    return std::lexicographical_compare(a.indices, a.indices + 4, b.indices, b.indices + 4);
-}
 
 // Spreads the entries into runs of one first index, in index order, and sorts
 // each run; for first indices about as dense as a mesh's vertex numbers.
-void sortByFirstIndex(std::vector<SortEntry>& entries, int32_t lowest, size_t range) {
+template <class Entry>
+void sortByFirstIndex(std::vector<Entry>& entries, int32_t lowest, size_t range) {
     std::vector<uint32_t> starts(range + 1, 0);
-    for (const SortEntry& entry : entries)
-        ++starts[static_cast<size_t>(int64_t(entry.indices[0]) - lowest) + 1];
+    for (const Entry& entry : entries)
+        ++starts[static_cast<size_t>(int64_t(entry.key[0]) - lowest) + 1];
     for (size_t i = 1; i <= range; ++i)
         starts[i] += starts[i - 1];
-    std::vector<SortEntry> spread(entries.size());
+    std::vector<Entry> spread(entries.size());
     std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
-    for (const SortEntry& entry : entries)
-        spread[next[static_cast<size_t>(int64_t(entry.indices[0]) - lowest)]++] = entry;
+    for (const Entry& entry : entries)
+        spread[next[static_cast<size_t>(int64_t(entry.key[0]) - lowest)]++] = entry;
     for (size_t i = 0; i < range; ++i)
         if (starts[i + 1] - starts[i] > 1)
-            std::sort(spread.begin() + starts[i], spread.begin() + starts[i + 1], entryLess);
+            std::sort(spread.begin() + starts[i], spread.begin() + starts[i + 1], EntryLess());
     entries.swap(spread);
 }
 
 }  // namespace
 
-std::vector<EdgeChunk*> EdgeIndex::sorted() const {
-    std::vector<SortEntry> entries;
+uint64_t EdgeIndex::sortsMade() { return s_sortsMade.load(std::memory_order_relaxed); }
+
+std::vector<EdgeIndex::Entry> EdgeIndex::sortedEntries() const {
+    s_sortsMade.fetch_add(1, std::memory_order_relaxed);
+    std::vector<Entry> entries;
     entries.reserve(m_size);
     int32_t lowest = 0;
     int32_t highest = 0;
@@ -276,22 +293,104 @@ std::vector<EdgeChunk*> EdgeIndex::sorted() const {
             __builtin_prefetch(edgeIn(m_slots[i + prefetchAhead]));
         if (!m_slots[i])
             continue;
-        const EdgeChunk* const edge = edgeIn(m_slots[i]);
-        SortEntry entry;
-        std::memcpy(entry.indices, edge->indices, sizeof entry.indices);
-        entry.edge = edgeIn(m_slots[i]);
-        lowest = entries.empty() ? entry.indices[0] : std::min(lowest, entry.indices[0]);
-        highest = entries.empty() ? entry.indices[0] : std::max(highest, entry.indices[0]);
+        EdgeChunk* const edge = edgeIn(m_slots[i]);
+        const Entry entry{keyOf(*edge), edge};
+        lowest = entries.empty() ? entry.key[0] : std::min(lowest, entry.key[0]);
+        highest = entries.empty() ? entry.key[0] : std::max(highest, entry.key[0]);
         entries.push_back(entry);
     }
     const int64_t range = int64_t(highest) - lowest + 1;
     if (entries.size() > 1 && range <= int64_t(entries.size()) * 4)
         sortByFirstIndex(entries, lowest, static_cast<size_t>(range));
     else
-        std::sort(entries.begin(), entries.end(), entryLess);
+        std::sort(entries.begin(), entries.end(), EntryLess());
+    return entries;
+}
+
+std::vector<EdgeChunk*> EdgeIndex::sorted() const {
+    const std::vector<Entry> entries = sortedEntries();
     std::vector<EdgeChunk*> edges;
     edges.reserve(entries.size());
-    for (const SortEntry& entry : entries)
+    for (const Entry& entry : entries)
         edges.push_back(entry.edge);
     return edges;
+}
+
+EdgeIndex::Cursor::Cursor(const EdgeIndex& index) : m_index(&index), m_order(index.sortedEntries()) {
+    m_next = index.m_cursors;
+    if (m_next)
+        m_next->m_previous = this;
+    index.m_cursors = this;
+}
+
+EdgeIndex::Cursor::~Cursor() {
+    if (!m_index)
+        return;
+    if (m_previous)
+        m_previous->m_next = m_next;
+    else
+        m_index->m_cursors = m_next;
+    if (m_next)
+        m_next->m_previous = m_previous;
+}
+
+EdgeChunk* EdgeIndex::Cursor::advance() {
+    if (m_state == State::Ended)
+        return nullptr;
+    while (m_at < m_order.size() && !m_order[m_at].edge)
+        ++m_at;
+    const bool inOrder = m_at < m_order.size();
+    if (!inOrder && m_arrived.empty()) {
+        m_state = State::Ended;
+        m_current = nullptr;
+        return nullptr;
+    }
+    // An edge that came in and one of the order never share a description:
+    // the earlier holder of a description has left before another comes.
+    if (inOrder && (m_arrived.empty() || m_order[m_at].key < m_arrived.begin()->first)) {
+        m_key = m_order[m_at].key;
+        m_current = m_order[m_at].edge;
+        ++m_at;
+    } else {
+        m_key = m_arrived.begin()->first;
+        m_current = m_arrived.begin()->second;
+        m_arrived.erase(m_arrived.begin());
+    }
+    m_state = State::At;
+    return m_current;
+}
+
+void EdgeIndex::Cursor::inserted(EdgeChunk* edge) {
+    const Key key = keyOf(*edge);
+    if (ahead(key))
+        m_arrived.emplace(key, edge);
+}
+
+void EdgeIndex::Cursor::erased(const EdgeChunk* edge) {
+    if (edge == m_current) {
+        m_current = nullptr;
+        return;
+    }
+    const Key key = keyOf(*edge);
+    if (!ahead(key))
+        return;
+    const auto at = std::lower_bound(m_order.begin() + static_cast<std::ptrdiff_t>(m_at), m_order.end(), key,
+                                     [](const Entry& entry, const Key& sought) { return entry.key < sought; });
+    if (at != m_order.end() && at->edge == edge) {
+        at->edge = nullptr;
+        return;
+    }
+    const auto arrived = m_arrived.find(key);
+    if (arrived != m_arrived.end() && arrived->second == edge)
+        m_arrived.erase(arrived);
+}
+
+void EdgeIndex::Cursor::end() {
+    m_index = nullptr;
+    m_previous = nullptr;
+    m_next = nullptr;
+    m_state = State::Ended;
+    m_current = nullptr;
+    m_order.clear();
+    m_arrived.clear();
 }

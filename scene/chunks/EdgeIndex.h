@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -23,6 +25,15 @@ struct EdgeDesc;
 // removals rarely have to read the edges themselves. Should an edge ever
 // lie above 48 bits, the index drops the tags and reads the edges instead.
 class EdgeIndex {
+private:
+    using Key = std::array<int32_t, 4>;
+    // An edge with a copy of its description's indices, so that sorting and
+    // searching stay off the edges.
+    struct Entry {
+        Key key;
+        EdgeChunk* edge;
+    };
+
 public:
     // Visits the occupied slots; the index must not change meanwhile.
     class const_iterator {
@@ -56,6 +67,49 @@ public:
         uintptr_t m_addressMask;
     };
 
+    // A place in the description order that holds while edges come and go.
+    // Made, it puts the edges in order once; the index then tells it of
+    // every edge taken in or let go, so that it never hands out an edge that
+    // has left, and meets an edge that came in ahead of its place there.
+    class Cursor {
+    public:
+        explicit Cursor(const EdgeIndex& index);
+        ~Cursor();
+        Cursor(const Cursor&) = delete;
+        Cursor& operator=(const Cursor&) = delete;
+
+        // Moves on to the next edge of the index in description order and
+        // returns it; null at the end, which the cursor then keeps to.
+        EdgeChunk* advance();
+        // The edge the cursor stands on: null before the first advance, at
+        // the end, and once that edge has left the index.
+        EdgeChunk* current() const { return m_current; }
+        // Past the last edge, or the index is gone.
+        bool ended() const { return m_state == State::Ended; }
+
+    private:
+        friend class EdgeIndex;
+        enum class State { Before, At, Ended };
+
+        bool ahead(const Key& key) const { return m_state == State::Before || (m_state == State::At && m_key < key); }
+        void inserted(EdgeChunk* edge);
+        void erased(const EdgeChunk* edge);
+        void end();
+
+        const EdgeIndex* m_index;
+        Cursor* m_previous = nullptr;
+        Cursor* m_next = nullptr;
+        // The edges as they were when the cursor was made; those that left
+        // since are nulled. The ones before m_at are behind the cursor.
+        std::vector<Entry> m_order;
+        size_t m_at = 0;
+        // Edges that came in ahead of the cursor since it was made.
+        std::map<Key, EdgeChunk*> m_arrived;
+        State m_state = State::Before;
+        Key m_key{};
+        EdgeChunk* m_current = nullptr;
+    };
+
     EdgeIndex() = default;
     EdgeIndex(const EdgeIndex&) = delete;
     EdgeIndex& operator=(const EdgeIndex&) = delete;
@@ -83,9 +137,9 @@ public:
     bool erase(EdgeChunk* edge);
     // The edges in description order.
     std::vector<EdgeChunk*> sorted() const;
-    // Moves on with every insertion and removal, so that a walk in
-    // description order can tell that its order went stale.
-    uint32_t version() const { return m_version; }
+    // How many times any index has put its edges in description order
+    // (sorted() and every cursor made).
+    static uint64_t sortsMade();
 
 private:
     static constexpr size_t npos = ~size_t(0);
@@ -101,6 +155,7 @@ private:
     size_t place(EdgeChunk* edge, uint64_t hash);
     void rehash(size_t capacity);
     void dropTags();
+    std::vector<Entry> sortedEntries() const;
 
     // Zeroed slots; a large table asks for huge pages, as a big mesh reaches
     // all over it.
@@ -113,7 +168,8 @@ private:
     Slots m_slots;
     size_t m_capacity = 0;
     size_t m_size = 0;
-    uint32_t m_version = 0;
+    // The cursors over this index, told of every insertion and removal.
+    mutable Cursor* m_cursors = nullptr;
     bool m_tagged = true;
     // Whether edges of neighbouring first vertices share slot groups.
     bool m_grouped = true;

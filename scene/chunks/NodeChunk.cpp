@@ -4,6 +4,7 @@
 #include "scene/chunks/FaceChunk.h"
 #include "scene/chunks/FileChunk.h"
 #include "scene/model/IdSlot.h"
+#include "scene/model/KidPlacement.h"
 #include "scene/lum/LumIo.h"
 #include "scene/base/MessageOutput.h"
 #include "scene/model/RootChunk.h"
@@ -50,42 +51,15 @@ void NodeChunk::preSave(RootChunk* root) {
 }
 
 void NodeChunk::addKid(Chunk* kid) {
-    // The tag names the one container that may take the kid; the cast then
-    // confirms the class.
-    switch (kid ? kid->tag() : 0) {
-    case FileChunk::chunkTag:
-        if (auto* const file = dynamic_cast<FileChunk*>(kid))
-            return addTypedKid(this, kid, [&] { m_files.append(file); });
-        break;
-    case VertChunk::chunkTag:
-        if (auto* const verts = dynamic_cast<VertChunk*>(kid))
-            return m_verts.set(this, verts);
-        break;
-    case NodeChunk::chunkTag:
-        if (auto* const node = dynamic_cast<NodeChunk*>(kid))
-            return addTypedKid(this, kid, [&] { m_nodes.add(node); });
-        break;
-    case FaceChunk::chunkTag:
-        if (auto* const face = dynamic_cast<FaceChunk*>(kid))
-            return addTypedKid(this, kid, [&] { m_faces.add(face); });
-        break;
-    case EdgeChunk::chunkTag:
-        // One edge per description; a second one stays an ordinary kid.
-        if (auto* const edge = dynamic_cast<EdgeChunk*>(kid); edge && !m_edges.find(edge->desc()))
-            return addTypedKid(this, kid, [&] { m_edges.insert(edge); });
-        break;
-    case AnimChunk::chunkTag:
-        if (auto* const anim = dynamic_cast<AnimChunk*>(kid))
-            return m_anim.set(this, anim);
-        break;
-    case IdChunk::chunkTag:
-        if (auto* const id = dynamic_cast<IdChunk*>(kid))
-            return m_id.set(this, id);
-        break;
-    default:
-        break;
-    }
-    TokenizedChunk::addKid(kid);
+    // One edge per description; a second one stays an ordinary kid.
+    auto edgePlace = kidPlace<EdgeChunk>([&](EdgeChunk* edge) {
+        if (m_edges.find(edge->desc()))
+            return false;
+        addTypedKid(this, kid, [&] { m_edges.insert(edge); });
+        return true;
+    });
+    if (!placeKidByTag(this, kid, m_files, m_verts, m_nodes, m_faces, edgePlace, m_anim, m_id))
+        TokenizedChunk::addKid(kid);
 }
 
 void NodeChunk::removeKid(Chunk* kid) {

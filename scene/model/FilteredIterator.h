@@ -6,8 +6,6 @@
 #include "scene/base/RefCount.h"
 
 #include <cstddef>
-#include <set>
-#include <utility>
 #include <vector>
 
 // Walks a KidList (or a grouped list's main list) stopping only at kids the
@@ -115,29 +113,32 @@ private:
     const IteratorCondition* m_condition;
 };
 
-// Over a node's edges, in description order, as they were when it started.
+// Over a node's edges, in description order. Edges may come and go on the
+// way: one that left is never handed out (get() is null while the iterator
+// stands on an edge that has left, until the next step), and one that came
+// in ahead of the iterator is met in its place.
 template <class Index>
 class FilteredSetIterator {
 public:
     FilteredSetIterator(const Index& index, const IteratorCondition& condition)
-        : m_order(index.sorted()), m_condition(&condition) {
+        : m_cursor(index), m_condition(&condition) {
         seek();
     }
     void seek() {
-        while (m_at < m_order.size() && !m_condition->accepts(*m_order[m_at]->stringAttributes()))
-            ++m_at;
+        while (!m_cursor.ended() &&
+               !(m_cursor.current() && m_condition->accepts(*m_cursor.current()->stringAttributes())))
+            m_cursor.advance();
     }
     FilteredSetIterator& operator++() {
-        ++m_at;
+        m_cursor.advance();
         seek();
         return *this;
     }
-    auto get() const { return m_at < m_order.size() ? m_order[m_at] : nullptr; }
+    auto get() const { return m_cursor.current(); }
     auto operator->() const { return get(); }
-    explicit operator bool() const { return m_at < m_order.size(); }
+    explicit operator bool() const { return !m_cursor.ended(); }
 
 private:
-    decltype(std::declval<const Index&>().sorted()) m_order;
-    size_t m_at = 0;
+    typename Index::Cursor m_cursor;
     const IteratorCondition* m_condition;
 };

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class AnimChunk;
@@ -136,35 +137,25 @@ void walk(const std::vector<RefCount<T>>& kids, Handler& handler, const Iterator
 }
 
 // Index form: a node's edges in description order. The next accepted edge
-// is chosen before the handler runs; when the handler added or removed
-// edges, the walk goes on from that edge if it is still in the node.
+// is chosen before the handler runs; after the handler the walk goes on from
+// that edge if it is still in the node, meeting the edges that came in
+// beyond it meanwhile and none that left.
 template <class Handler>
 void walk(const EdgeIndex& edges, Handler& handler, const IteratorCondition& condition) {
-    std::vector<EdgeChunk*> order = edges.sorted();
-    uint32_t version = edges.version();
-    const auto acceptedFrom = [&](size_t at) {
-        while (at < order.size() && !passes(order[at], condition))
-            ++at;
-        return at;
+    EdgeIndex::Cursor cursor(edges);
+    const auto acceptedNext = [&] {
+        EdgeChunk* edge = cursor.advance();
+        while (edge && !passes(edge, condition))
+            edge = cursor.advance();
+        return edge;
     };
-    size_t at = acceptedFrom(0);
-    while (at < order.size()) {
-        const RefCount<EdgeChunk> current(order[at]);
-        const size_t nextAt = acceptedFrom(at + 1);
-        const RefCount<EdgeChunk> next(nextAt < order.size() ? order[nextAt] : nullptr);
+    RefCount<EdgeChunk> current(acceptedNext());
+    while (current) {
+        RefCount<EdgeChunk> next(acceptedNext());
         handler(current.get());
-        if (!next)
+        if (!next || cursor.ended() || !edges.contains(next.get()))
             return;
-        at = nextAt;
-        if (edges.version() == version)
-            continue;
-        order = edges.sorted();
-        version = edges.version();
-        const auto found = std::lower_bound(order.begin(), order.end(), next->desc(),
-                                            [](const EdgeChunk* edge, const EdgeDesc& desc) { return edge->desc() < desc; });
-        if (found == order.end() || *found != next.get())
-            return;
-        at = static_cast<size_t>(found - order.begin());
+        current = std::move(next);
     }
 }
 

@@ -3,9 +3,9 @@
 #include "scene/chunks/NodeChunk.h"
 #include "scene/mesh/TessFactory.h"
 #include "scene/model/IdSlot.h"
+#include "scene/model/KidPlacement.h"
 
 #include "scene/chunks/FileChunk.h"
-#include "scene/model/IdSlot.h"
 #include "scene/chunks/LogChunk.h"
 #include "scene/chunks/MatChunk.h"
 #include "scene/base/MessageOutput.h"
@@ -47,42 +47,9 @@ void RootChunk::preSave(RootChunk* root) {
     Chunk::preSave(root);
 }
 
-// The tag names the one container that may take the kid; the cast then
-// confirms the class.
 void RootChunk::addKid(Chunk* kid) {
-    switch (kid ? kid->tag() : 0) {
-    case FileChunk::chunkTag:
-        if (auto* const file = dynamic_cast<FileChunk*>(kid))
-            return addTypedKid(this, kid, [&] { m_files.append(file); });
-        break;
-    case NodeChunk::chunkTag:
-        if (auto* const node = dynamic_cast<NodeChunk*>(kid))
-            return addTypedKid(this, kid, [&] { m_nodes.add(node); });
-        break;
-    case MatChunk::chunkTag:
-        if (auto* const material = dynamic_cast<MatChunk*>(kid))
-            return addTypedKid(this, kid, [&] { m_materials.add(material); });
-        break;
-    case TexChunk::chunkTag:
-        if (auto* const texture = dynamic_cast<TexChunk*>(kid))
-            return addTypedKid(this, kid, [&] { m_textures.add(texture); });
-        break;
-    case ToolChunk::chunkTag:
-        if (auto* const tool = dynamic_cast<ToolChunk*>(kid))
-            return addTypedKid(this, kid, [&] { m_tools.append(tool); });
-        break;
-    case LogChunk::chunkTag:
-        if (auto* const logChunk = dynamic_cast<LogChunk*>(kid))
-            return m_log.set(this, logChunk);
-        break;
-    case IdChunk::chunkTag:
-        if (auto* const id = dynamic_cast<IdChunk*>(kid))
-            return m_id.set(this, id);
-        break;
-    default:
-        break;
-    }
-    Chunk::addKid(kid);
+    if (!placeKidByTag(this, kid, m_files, m_nodes, m_materials, m_textures, m_tools, m_log, m_id))
+        Chunk::addKid(kid);
 }
 
 void RootChunk::removeKid(Chunk* kid) {

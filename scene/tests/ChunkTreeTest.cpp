@@ -61,6 +61,34 @@ TEST(SceneChunk, KidsGoToTypedContainersInFixedOrder) {
     EXPECT_EQ(node->parent(), nullptr);
 }
 
+// The root and a node put a kid of each tag they keep in its own place,
+// whatever order the kids come in, and keep with their untyped kids a chunk
+// that carries a kept tag without being of its class and a second edge of
+// one description.
+TEST(SceneChunk, KidsOfKeptTagsGoToTheirPlaces) {
+    const RefCount<Chunk> holders[] = {RefCount<Chunk>(new RootChunk), RefCount<Chunk>(new NodeChunk)};
+    for (const RefCount<Chunk>& holder : holders) {
+        SCOPED_TRACE(chunkTagName(holder->tag()));
+        std::vector<int32_t> kept;
+        for (const int32_t* tag = holder->kidTags(); *tag; ++tag)
+            kept.push_back(*tag);
+        std::vector<int32_t> expected{ChunkTag::FILE};
+        holder->addKid(new UnknownChunk(ChunkTag::FILE));
+        if (holder->tag() == ChunkTag::NODE) {
+            holder->addKid(createChunk(ChunkTag::EDGE));
+            expected.push_back(ChunkTag::EDGE);
+        }
+        for (auto tag = kept.rbegin(); tag != kept.rend(); ++tag) {
+            Chunk* const kid = createChunk(*tag);
+            holder->addKid(kid);
+            EXPECT_EQ(kid->parent(), holder.get());
+            EXPECT_NE(holder->kidList(*tag), nullptr);
+        }
+        expected.insert(expected.end(), kept.begin(), kept.end());
+        EXPECT_EQ(kidTagsOf(holder.get()), expected);
+    }
+}
+
 TEST(SceneChunk, RemovingOnlyListMemberClearsLinksAndParent) {
     RefCount<RootChunk> root(new RootChunk);
     RefCount<FileChunk> file(new FileChunk);

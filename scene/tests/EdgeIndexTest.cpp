@@ -3,6 +3,7 @@
 
 #include "scene/chunks/EdgeIndex.h"
 #include "scene/lum/LumFile.h"
+#include "scene/model/FilteredIterator.h"
 #include "scene/model/KidWalk.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <map>
 #include <numeric>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -20,12 +22,16 @@ using Key = std::array<int32_t, 4>;
 
 Key keyOf(const EdgeDesc& desc) { return Key{desc.indices[0], desc.indices[1], desc.indices[2], desc.indices[3]}; }
 
-RefCount<EdgeChunk> makeEdge(const Key& key) {
-    RefCount<EdgeChunk> edge(new EdgeChunk);
+EdgeDesc descOf(const Key& key) {
     EdgeDesc desc;
     std::copy(key.begin(), key.end(), desc.indices);
     desc.count = key[2] < 0 ? 2 : 4;
-    edge->setDesc(desc);
+    return desc;
+}
+
+RefCount<EdgeChunk> makeEdge(const Key& key) {
+    RefCount<EdgeChunk> edge(new EdgeChunk);
+    edge->setDesc(descOf(key));
     return edge;
 }
 
@@ -124,6 +130,222 @@ TEST(SceneEdgeIndex, WalkGoesInOrderWhileTheHandlerRemovesEdges) {
         },
         acceptAllCondition);
     EXPECT_EQ(visited, keys);
+    EXPECT_TRUE(mesh.node->edges().empty());
+}
+
+// An iterator over a node's edges hands out only edges still in the node:
+// one removed ahead of it is skipped, even once another node's new edge has
+// taken its memory, and one added ahead of it is met in its place.
+TEST(SceneEdgeIndex, IteratorHandsOutOnlyEdgesStillInTheNode) {
+    MeshFixture mesh(gridPositions(0));
+    auto* const other = new NodeChunk;
+    mesh.root->addKid(other);
+    for (int32_t a = 0; a < 8; ++a)
+        mesh.node->addKid(makeEdge(Key{a, a + 1, -1, -1}).get());
+    std::vector<Key> visited;
+    for (FilteredSetIterator<EdgeIndex> it(mesh.node->edges(), acceptAllCondition); it; ++it) {
+        EdgeChunk* const edge = it.get();
+        ASSERT_EQ(edge->parent(), mesh.node);
+        ASSERT_TRUE(mesh.node->edges().contains(edge));
+        visited.push_back(keyOf(edge->desc()));
+        if (visited.back() == Key{1, 2, -1, -1}) {
+            EdgeChunk* const gone = mesh.node->findEdge(descOf(Key{3, 4, -1, -1}));
+            mesh.node->removeKid(gone);
+            const RefCount<EdgeChunk> stranger = makeEdge(Key{50, 51, -1, -1});
+            other->addKid(stranger.get());
+#ifndef VESK_CHUNK_POOLS_BYPASSED
+            // The pool gives the freed block straight back.
+            ASSERT_EQ(stranger.get(), gone);
+#endif
+            mesh.node->addKid(makeEdge(Key{4, 9, -1, -1}).get());
+            mesh.node->addKid(makeEdge(Key{0, 5, -1, -1}).get());
+        }
+        // The edge it stands on may go too.
+        if (visited.back() == Key{5, 6, -1, -1})
+            mesh.node->removeKid(edge);
+    }
+    EXPECT_EQ(visited, (std::vector<Key>{{0, 1, -1, -1},
+                                         {1, 2, -1, -1},
+                                         {2, 3, -1, -1},
+                                         {4, 5, -1, -1},
+                                         {4, 9, -1, -1},
+                                         {5, 6, -1, -1},
+                                         {6, 7, -1, -1},
+                                         {7, 8, -1, -1}}));
+}
+
+// Edges as a walk saw them while they were an ordered set: each edge has an
+// identity, so that an edge removed and made again is another edge.
+struct OrderedEdges {
+    std::map<Key, int> ids;
+    std::set<int> hidden;
+    int made = 0;
+
+    std::vector<Key> keys() const {
+        std::vector<Key> keys;
+        for (const auto& entry : ids)
+            keys.push_back(entry.first);
+        return keys;
+    }
+};
+
+// What a handler does to the edges on a visit, drawn from the random numbers
+// alone so that two walks that agree so far do the same.
+struct EdgeChange {
+    enum Kind { Remove, Add, Hide } kind;
+    Key key;
+};
+
+std::vector<EdgeChange> drawChanges(std::mt19937& random, const std::vector<Key>& keys, const Key& current) {
+    uint32_t draws[6];
+    for (uint32_t& draw : draws)
+        draw = random();
+    std::vector<EdgeChange> changes;
+    if (draws[0] % 4 == 0)
+        changes.push_back({EdgeChange::Remove, current});
+    if (draws[1] % 3 == 0 && !keys.empty())
+        changes.push_back({EdgeChange::Remove, keys[draws[2] % keys.size()]});
+    if (draws[3] % 3 == 0) {
+        const int32_t a = static_cast<int32_t>(draws[4] % 60);
+        changes.push_back({EdgeChange::Add, Key{a, a + 1 + static_cast<int32_t>(draws[4] / 60 % 5), -1, -1}});
+    }
+    if (draws[5] % 5 == 0 && !keys.empty())
+        changes.push_back({EdgeChange::Hide, keys[draws[5] / 5 % keys.size()]});
+    return changes;
+}
+
+void applyChanges(OrderedEdges& edges, const std::vector<EdgeChange>& changes) {
+    for (const EdgeChange& change : changes) {
+        const auto found = edges.ids.find(change.key);
+        if (change.kind == EdgeChange::Add && found == edges.ids.end())
+            edges.ids.emplace(change.key, ++edges.made);
+        else if (change.kind == EdgeChange::Remove && found != edges.ids.end())
+            edges.ids.erase(found);
+        else if (change.kind == EdgeChange::Hide && found != edges.ids.end())
+            edges.hidden.insert(found->second);
+    }
+}
+
+void applyChanges(NodeChunk* node, const std::vector<EdgeChange>& changes) {
+    for (const EdgeChange& change : changes) {
+        EdgeChunk* const found = node->findEdge(descOf(change.key));
+        if (change.kind == EdgeChange::Add && !found)
+            node->addKid(makeEdge(change.key).get());
+        else if (change.kind == EdgeChange::Remove && found)
+            node->removeKid(found);
+        else if (change.kind == EdgeChange::Hide && found)
+            found->setStringAttr(tokHidden, tokTrue, true);
+    }
+}
+
+std::vector<Key> keysOf(const NodeChunk* node) {
+    std::vector<Key> keys;
+    for (const EdgeChunk* edge : node->edges().sorted())
+        keys.push_back(keyOf(edge->desc()));
+    return keys;
+}
+
+// The walk and the iterator against the ordered set they walked before the
+// edges were hashed, the handler removing, adding and hiding edges anywhere:
+// the walk chooses the next accepted edge before the handler runs and goes
+// on from it while it is still in the node; the iterator goes on from the
+// edge after its place. Neither hands out an edge that left the node.
+TEST(SceneEdgeIndex, WalksWhileEdgesComeAndGoAsOverAnOrderedSet) {
+    for (const bool iterator : {false, true}) {
+        for (uint32_t seed = 1; seed <= 30; ++seed) {
+            SCOPED_TRACE((iterator ? "iterator, seed " : "walk, seed ") + std::to_string(seed));
+            std::mt19937 start(seed);
+            OrderedEdges ordered;
+            MeshFixture mesh(gridPositions(0));
+            for (int i = 0; i < 80; ++i) {
+                const int32_t a = static_cast<int32_t>(start() % 60);
+                const Key key{a, a + 1 + static_cast<int32_t>(start() % 5), -1, -1};
+                std::vector<EdgeChange> changes{{EdgeChange::Add, key}};
+                if (i % 7 == 3)
+                    changes.push_back({EdgeChange::Hide, key});
+                applyChanges(ordered, changes);
+                applyChanges(mesh.node, changes);
+            }
+            ASSERT_EQ(keysOf(mesh.node), ordered.keys());
+
+            std::vector<Key> expected;
+            std::mt19937 random(seed);
+            const auto acceptedFrom = [&](std::map<Key, int>::iterator it) {
+                while (it != ordered.ids.end() && ordered.hidden.count(it->second))
+                    ++it;
+                return it;
+            };
+            auto it = acceptedFrom(ordered.ids.begin());
+            while (it != ordered.ids.end()) {
+                const Key current = it->first;
+                const auto next = acceptedFrom(std::next(it));
+                const bool hasNext = next != ordered.ids.end();
+                const std::pair<Key, int> chosen = hasNext ? std::pair<Key, int>(*next) : std::pair<Key, int>();
+                expected.push_back(current);
+                applyChanges(ordered, drawChanges(random, ordered.keys(), current));
+                if (iterator) {
+                    it = acceptedFrom(ordered.ids.upper_bound(current));
+                    continue;
+                }
+                if (!hasNext)
+                    break;
+                it = ordered.ids.find(chosen.first);
+                if (it == ordered.ids.end() || it->second != chosen.second)
+                    break;
+            }
+
+            std::vector<Key> visited;
+            std::mt19937 same(seed);
+            const auto visit = [&](EdgeChunk* edge) {
+                ASSERT_EQ(edge->parent(), mesh.node);
+                ASSERT_TRUE(mesh.node->edges().contains(edge));
+                visited.push_back(keyOf(edge->desc()));
+                applyChanges(mesh.node, drawChanges(same, keysOf(mesh.node), visited.back()));
+            };
+            if (iterator) {
+                for (FilteredSetIterator<EdgeIndex> at(mesh.node->edges(), notHiddenCondition); at; ++at)
+                    visit(at.get());
+            } else {
+                forEachKid<EdgeChunk>(mesh.node, visit, notHiddenCondition);
+            }
+            EXPECT_EQ(visited, expected);
+            EXPECT_EQ(keysOf(mesh.node), ordered.keys());
+        }
+    }
+}
+
+// A walk puts the edges in order once, whatever its handler adds or removes.
+TEST(SceneEdgeIndex, WalkSortsOnceWhileTheHandlerChangesTheEdges) {
+    MeshFixture mesh(gridPositions(0));
+    for (int32_t a = 0; a < 2000; ++a)
+        mesh.node->addKid(makeEdge(Key{a, a + 1, -1, -1}).get());
+    uint64_t before = EdgeIndex::sortsMade();
+    int visits = 0;
+    forEachKid<EdgeChunk>(
+        mesh.node,
+        [&](EdgeChunk* edge) {
+            // A new edge behind the walk and one ahead of it.
+            if (++visits <= 2000) {
+                mesh.node->addKid(makeEdge(Key{edge->indices[0], edge->indices[1] + 1, -1, -1}).get());
+                mesh.node->addKid(makeEdge(Key{edge->indices[0] + 5000, 0, -1, -1}).get());
+            }
+        },
+        acceptAllCondition);
+    EXPECT_EQ(EdgeIndex::sortsMade() - before, 1u);
+    EXPECT_EQ(visits, 4000);
+    EXPECT_EQ(mesh.node->edges().size(), 6000u);
+
+    before = EdgeIndex::sortsMade();
+    visits = 0;
+    forEachKid<EdgeChunk>(
+        mesh.node,
+        [&](EdgeChunk* edge) {
+            ++visits;
+            mesh.node->removeKid(edge);
+        },
+        acceptAllCondition);
+    EXPECT_EQ(EdgeIndex::sortsMade() - before, 1u);
+    EXPECT_EQ(visits, 6000);
     EXPECT_TRUE(mesh.node->edges().empty());
 }
 
