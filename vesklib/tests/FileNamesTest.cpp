@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 using namespace doctest;
 
@@ -208,7 +209,56 @@ TEST_F(BackupTest, DamagedBackupFolderIsReported)
     EXPECT_EQ(readFile(target), "version 10");
     for (int n = 1; n <= 7; ++n)
         EXPECT_EQ(version(n), "version " + std::to_string(9 - n));
-    QStringList staged = QDir(dir.path() + "/backup").entryList({".grid.lum.*"}, QDir::Files | QDir::Hidden);
-    ASSERT_EQ(staged.size(), 1);
-    EXPECT_EQ(readFile(path("backup/" + staged[0].toStdString())), "version 9");
+    // The version that found no place is not left behind under its staged name.
+    EXPECT_TRUE(QDir(dir.path() + "/backup").entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Names at the system's limit of 255 bytes keep their backups under names
+// that fit, distinct for names that differ only at their end, and leave no
+// staged copy behind.
+TEST_F(BackupTest, LongNamesKeepBackupsThatFit)
+{
+    const auto repeated = [](const std::string& text, int count) {
+        std::string result;
+        for (int i = 0; i < count; ++i)
+            result += text;
+        return result;
+    };
+    const std::string longBase(250, 'n');
+    const std::string longExtension(252, 'x');
+    const std::string names[] = {
+        longBase + ".lum",                         // 254 bytes
+        longBase + "m.lum",                        // 255 bytes, the same first 250
+        "a." + longExtension,                      // 255 bytes, nearly all extension
+        std::string(255, 'z'),                     // no extension
+        // Two-byte letters starting at even and at odd places: one of the
+        // two names has its cut between two bytes of a letter.
+        repeated("\xc3\xa9", 125) + ".lum",
+        "n" + repeated("\xc3\xa9", 125) + ".lum",
+    };
+    for (const std::string& name : names) {
+        for (int n = 1; n <= 3; ++n)
+            ASSERT_TRUE(save(path(name), n)) << name;
+        EXPECT_EQ(readFile(path(name)), "version 3");
+    }
+    // The folder's names as bytes, as the system keeps them.
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(path("backup")))
+        entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(entries.size(), 2 * std::size(names));
+    std::set<std::string> versions;
+    for (const std::string& entry : entries) {
+        EXPECT_FALSE(entry.starts_with('.')) << entry;
+        EXPECT_LE(entry.size(), 255u);
+        EXPECT_EQ(QString::fromUtf8(entry.data(), qsizetype(entry.size())).toUtf8().toStdString(), entry)
+            << "cut inside a letter";
+        versions.insert(readFile(path("backup/" + entry)));
+    }
+    EXPECT_EQ(versions, (std::set<std::string>{"version 1", "version 2"}));
+    // Each name's backups are where backupName says.
+    const std::string folder = path("backup");
+    EXPECT_EQ(readFile(backupName(folder, longBase, ".lum", 1)), "version 2");
+    EXPECT_EQ(readFile(backupName(folder, longBase + "m", ".lum", 2)), "version 1");
+    EXPECT_EQ(readFile(backupName(folder, "a", "." + longExtension, 1)), "version 2");
+    EXPECT_EQ(readFile(backupName(folder, std::string(255, 'z'), "", 2)), "version 1");
 }
