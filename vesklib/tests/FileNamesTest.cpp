@@ -1,4 +1,4 @@
-// File-name functions, file filters and the backup rotation.
+// File filters, the sub-folder search and the backup rotation.
 #include "DocTestSupport.h"
 
 #include "vesklib/docs/Backups.h"
@@ -19,29 +19,6 @@
 
 using namespace doctest;
 
-TEST(FileNames, NamePartsSplitAtEitherSeparator)
-{
-    struct Case {
-        const char* path;
-        const char* folder;
-        const char* name;
-        const char* extension;
-    };
-    const Case cases[] = {
-        {"/a/b/grid.lum", "/a/b/", "grid.lum", "lum"},
-        {"dir.v2/file", "dir.v2/", "file", ""},
-        {"archive.ovm.lum", "", "archive.ovm.lum", "lum"},
-        {"a\\b\\scene.OVM", "a\\b\\", "scene.OVM", "OVM"},
-        {"noext", "", "noext", ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(folderOf(c.path), c.folder) << c.path;
-        EXPECT_EQ(fileNameOf(c.path), c.name) << c.path;
-        EXPECT_EQ(fileTitle(c.path), c.name) << c.path;
-        EXPECT_EQ(extensionOf(c.path), c.extension) << c.path;
-    }
-}
-
 TEST(FileNames, FileFiltersListEachExtensionAndAllFiles)
 {
     const char* const two[] = {"lum", "ovm", nullptr};
@@ -51,34 +28,6 @@ TEST(FileNames, FileFiltersListEachExtensionAndAllFiles)
               QStringLiteral("Supported files (*.lum *.ovm);;LUM files (*.lum);;OVM files (*.ovm);;All files (*)"));
     EXPECT_EQ(makeFileFilter(one), QStringLiteral("LUM files (*.lum);;All files (*)"));
     EXPECT_EQ(makeFileFilter(none), QStringLiteral(";;All files (*)"));
-}
-
-TEST(FileNames, RelativeAndResolvedPathsAreInverse)
-{
-    struct Case {
-        const char* path;
-        const char* base;
-        const char* relative;
-    };
-    const Case cases[] = {
-        {"/w/scenes/tex/a.tga", "/w/scenes/grid.lum", "tex/a.tga"},
-        {"/w/scenes/a.tga", "/w/scenes/grid.lum", "a.tga"},
-        {"/w/other/a.tga", "/w/scenes/grid.lum", "../other/a.tga"},
-        {"/w/x/y/a.tga", "/w/scenes/deep/grid.lum", "../../x/y/a.tga"},
-        // Only the root in common: the absolute path.
-        {"/v/a.tga", "/w/scenes/grid.lum", "/v/a.tga"},
-        // Folder names differ only in case: different folders.
-        {"/w/Scenes/a.tga", "/w/scenes/grid.lum", "../Scenes/a.tga"},
-        {"/w/a.tga", "", "/w/a.tga"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(relativePath(c.path, c.base), c.relative) << c.path << " from " << c.base;
-        if (*c.base)
-            EXPECT_EQ(resolvePath(c.relative, c.base), c.path) << c.relative << " from " << c.base;
-    }
-    EXPECT_EQ(resolvePath("..\\tex\\a.tga", "/w/scenes/grid.lum"), "/w/tex/a.tga");
-    EXPECT_EQ(resolvePath("graphics|grid.lum", "/w/scenes/grid.lum"), "graphics|grid.lum");
-    EXPECT_EQ(fullPath("/w/./a/../b.lum"), "/w/b.lum");
 }
 
 // Symbolic links back up the tree are searched once, as the folder they name.

@@ -1,6 +1,6 @@
-#include "vesklib/widgets/PathNames.h"
+#include "vesklib/paths/PathNames.h"
 
-#include "ossarium/oss_factory.h"
+#include "oss_factory.h"
 
 #include <filesystem>
 
