@@ -240,8 +240,8 @@ TEST_F(LumDocTest, SaveAsRelocatesReferencesAsPartOfTheSave)
     EXPECT_FALSE(document.isModified());
     EXPECT_EQ(files[0]->filename(), "../a/nested.lum");
     EXPECT_EQ(texture->filename(), "../a/tex/a.tga");
-    EXPECT_EQ(files[1]->filename(), "hidden.lum");
-    EXPECT_EQ(capture.count("Relocating "), 2);
+    EXPECT_EQ(files[1]->filename(), "../a/hidden.lum");
+    EXPECT_EQ(capture.count("Relocating "), 3);
     EXPECT_EQ(capture.count("Relocating nested.lum to ../a/nested.lum\n"), 1);
     // The moved scene still reaches the same nested document.
     ASSERT_NE(files[0]->root(), nullptr);
@@ -261,6 +261,36 @@ TEST_F(LumDocTest, SaveAsRelocatesReferencesAsPartOfTheSave)
     EXPECT_EQ(saved[0]->filename(), "../a/nested.lum");
     ASSERT_NE(saved[0]->root(), nullptr);
     EXPECT_EQ(saved[0]->root()->getStringAttr(marker).text(), "nested");
+}
+
+// Reading a scene clears its "hidden" marks, so a hidden reference moves
+// with the scene like any other: read again from the new folder, each one
+// still reaches its file.
+TEST_F(LumDocTest, SaveAsRelocatesHiddenReferences)
+{
+    makeScene("a/hidden.lum", "hidden");
+    makeScene("a/below.lum", "below");
+    std::filesystem::create_directories(path("a/tex"));
+    writeFile(path("a/tex/t.tga"), "texture");
+    const std::string file = makeScene("a/scene.lum", "scene", {"hidden.lum"}, {"tex/t.tga"});
+    LumDoc document;
+    ASSERT_TRUE(document.read(file));
+    RootChunk* const root = document.root();
+    filesOf(root).at(0)->setStringAttr(tokHidden, tokTrue, true);
+    root->textures().first()->setStringAttr(tokHidden, tokTrue, true);
+    auto* const node = newChunk<NodeChunk>();
+    root->addKid(node);
+    addFile(node, "below.lum");
+    node->setStringAttr(tokHidden, tokTrue, true);
+
+    std::filesystem::create_directories(path("b"));
+    ASSERT_TRUE(document.write(path("b/scene.lum")));
+    LumDoc reread;
+    ASSERT_TRUE(reread.read(path("b/scene.lum")));
+    EXPECT_EQ(nestedMarker(filesOf(reread.root()).at(0)), "hidden");
+    EXPECT_TRUE(reaches(reread.root()->textures().first(), path("a/tex/t.tga")));
+    ASSERT_NE(reread.root()->nodes().first(), nullptr);
+    EXPECT_EQ(nestedMarker(reread.root()->nodes().first()->files().first()), "below");
 }
 
 // The system takes "../" after a linked folder from the folder the link
