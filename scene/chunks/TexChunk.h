@@ -5,6 +5,7 @@
 #include "scene/base/RefCount.h"
 #include "scene/model/TokenizedChunk.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,9 @@ public:
     void noteLoadedFile();
     void clearPrivateAttributes();
     const std::string& loadedFilename() const { return m_loadedFilename; }
-    int loadedFileSize() const { return m_loadedFileSize; }
-    int loadedFileTime() const { return m_loadedFileTime; }
+    std::int64_t loadedFileSize() const { return m_loadedFileSize; }
+    // Whole seconds; changes are told apart by the nanoseconds as well.
+    int loadedFileTime() const { return int(m_loadedFileTime); }
 
     // Demand loading and conversion print a trace line while this is on (it
     // is from start-up).
@@ -83,6 +85,7 @@ private:
     std::string m_filename;
     std::vector<std::vector<RefCount<Image>>> m_images;
     std::string m_loadedFilename;
-    int m_loadedFileSize = 0;
-    int m_loadedFileTime = 0;
+    std::int64_t m_loadedFileSize = 0;
+    std::int64_t m_loadedFileTime = 0;
+    long m_loadedFileNanoseconds = 0;
 };

@@ -27,17 +27,18 @@ bool isPrivateToken(StringToken token) {
 namespace {
 
 struct FileStamp {
-    int size = 0;
-    int time = 0;
+    std::int64_t size = 0;
+    std::int64_t time = 0;
+    long nanoseconds = 0;
 };
 
 // Size and modification time of a (possibly prefixed) name; 0 and 0 when it
-// cannot be found.
+// cannot be found. A rewrite within one second differs in the nanoseconds.
 FileStamp stampOf(const std::string& name) {
     struct stat info;
     if (stat(ossNativePath(name.c_str()), &info) != 0)
         return {};
-    return {int(info.st_size), int(info.st_mtime)};
+    return {std::int64_t(info.st_size), std::int64_t(info.st_mtim.tv_sec), info.st_mtim.tv_nsec};
 }
 
 // A palettised image made to share the given palette; other types as the
@@ -208,7 +209,8 @@ bool TexChunk::fileChanged(bool checkFile) const {
     if (!checkFile)
         return false;
     const FileStamp stamp = stampOf(name);
-    return stamp.size != m_loadedFileSize || stamp.time != m_loadedFileTime;
+    return stamp.size != m_loadedFileSize || stamp.time != m_loadedFileTime ||
+           stamp.nanoseconds != m_loadedFileNanoseconds;
 }
 
 void TexChunk::recordLoadedFile(const std::string& name) {
@@ -216,6 +218,7 @@ void TexChunk::recordLoadedFile(const std::string& name) {
     m_loadedFilename = name;
     m_loadedFileSize = stamp.size;
     m_loadedFileTime = stamp.time;
+    m_loadedFileNanoseconds = stamp.nanoseconds;
 }
 
 void TexChunk::noteLoadedFile() {

@@ -15,9 +15,11 @@
 #include "pixelgrove/pal_image.h"
 #include "pixelgrove/template_image.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <climits>
@@ -124,6 +126,37 @@ TEST_F(TexImageTest, SceneLoadsItsTextureBesideIt) {
     EXPECT_FALSE(loaded->fileChanged(true));
     loaded->setFilename("tex/b.tga");
     EXPECT_TRUE(loaded->fileChanged(false));
+}
+
+// A rewrite of the same size within one second differs only in the
+// nanoseconds of its time; a file grown by exactly 4 GiB differs only above
+// 32 bits of its size. Both count as changed.
+TEST_F(TexImageTest, ChangeDetectionSeesNanosecondsAndLargeSizes) {
+    const std::string file = dir.file("a.tga");
+    writeBytes(file, std::vector<uint8_t>(100, 7));
+    const auto stampFile = [&](long nanoseconds) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {1700000000, nanoseconds}};
+        return utimensat(AT_FDCWD, file.c_str(), times, 0) == 0;
+    };
+    ASSERT_TRUE(stampFile(100));
+    TexChunk* texture = nullptr;
+    RefCount<RootChunk> root = rootWithTexture(dir.file("x.lum"), "a.tga", texture);
+    texture->noteLoadedFile();
+    EXPECT_FALSE(texture->fileChanged(true));
+    EXPECT_EQ(texture->loadedFileTime(), 1700000000);
+
+    ASSERT_TRUE(stampFile(200));
+    EXPECT_TRUE(texture->fileChanged(true));
+    texture->noteLoadedFile();
+    EXPECT_FALSE(texture->fileChanged(true));
+
+    // A sparse file: nothing is written.
+    ASSERT_EQ(truncate(file.c_str(), (off_t(1) << 32) + 100), 0);
+    ASSERT_TRUE(stampFile(200));
+    EXPECT_TRUE(texture->fileChanged(true));
+    texture->noteLoadedFile();
+    EXPECT_EQ(texture->loadedFileSize(), (int64_t(1) << 32) + 100);
+    EXPECT_FALSE(texture->fileChanged(true));
 }
 
 TEST_F(TexImageTest, ResolvedFilenames) {

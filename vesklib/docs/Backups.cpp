@@ -5,6 +5,8 @@
 #include "Core/Debug.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -17,6 +19,31 @@ constexpr int generations = 8;
 // Characters of the target's name kept in the name of its staged copy.
 constexpr size_t stagedNameRoom = 200;
 constexpr int stagingAttempts = 32;
+// The longest file name the system takes, in bytes.
+constexpr size_t nameLimit = NAME_MAX;
+
+// At most size bytes of text, cut before a letter rather than inside one.
+std::string leadingBytes(const std::string& text, size_t size)
+{
+    if (size >= text.size())
+        return text;
+    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80)
+        --size;
+    return text.substr(0, size);
+}
+
+// "~" and a 32-bit FNV-1a hash of text in hex: the same in every run.
+std::string hashMark(const std::string& text)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    char mark[16];
+    std::snprintf(mark, sizeof mark, "~%08x", unsigned(hash));
+    return mark;
+}
 
 bool isPresent(const std::string& path)
 {
@@ -87,7 +114,7 @@ bool copyFile(const std::string& from, const std::string& to)
 // when neither could be made.
 std::string stageOldVersion(const std::string& target, const std::string& backup)
 {
-    const std::string name = fileNameOf(target).substr(0, stagedNameRoom);
+    const std::string name = leadingBytes(fileNameOf(target), stagedNameRoom);
     static unsigned counter = 0;
     for (int attempt = 0; attempt < stagingAttempts; ++attempt) {
         char suffix[16];
@@ -123,7 +150,8 @@ struct BackupNames {
 
 // Moves every backup one generation up (the oldest is replaced) and the
 // staged version into the first place. Stops at the first step that fails,
-// so no version is overwritten by its successor.
+// so no version is overwritten by its successor; the staged version is then
+// dropped rather than left in the folder under its hidden name.
 void rotate(const BackupNames& name, const std::string& staged, const std::string& target)
 {
     for (int n = generations; n >= 2; --n) {
@@ -131,21 +159,33 @@ void rotate(const BackupNames& name, const std::string& staged, const std::strin
         if (!isPresent(from))
             continue;
         if (std::rename(from.c_str(), name(n).c_str()) != 0) {
-            Core::debugPrintf("Could not rotate the backups of %s (%s to %s: %s); its previous version is kept as %s\n",
-                              target.c_str(), from.c_str(), name(n).c_str(), std::strerror(errno), staged.c_str());
+            Core::debugPrintf("Could not rotate the backups of %s (%s to %s: %s); its previous version is not kept\n",
+                              target.c_str(), from.c_str(), name(n).c_str(), std::strerror(errno));
+            ::unlink(staged.c_str());
             return;
         }
     }
-    if (std::rename(staged.c_str(), name(1).c_str()) != 0)
-        Core::debugPrintf("Could not keep %s as %s (%s); its previous version is kept as %s\n", target.c_str(),
-                          name(1).c_str(), std::strerror(errno), staged.c_str());
+    if (std::rename(staged.c_str(), name(1).c_str()) != 0) {
+        Core::debugPrintf("Could not keep %s as %s (%s); its previous version is not kept\n", target.c_str(),
+                          name(1).c_str(), std::strerror(errno));
+        ::unlink(staged.c_str());
+    }
 }
 
 }  // namespace
 
 std::string backupName(const std::string& backupFolder, const std::string& base, const std::string& extension,
                        int n) {
-    return backupFolder + "/" + base + "-" + std::to_string(n) + extension;
+    const std::string number = "-" + std::to_string(n);
+    if (base.size() + number.size() + extension.size() <= nameLimit)
+        return backupFolder + "/" + base + number + extension;
+    // Cut to fit, and marked with the whole name's hash so that names which
+    // differ only beyond the cut keep apart. The extension keeps at most half
+    // of the room.
+    const std::string mark = hashMark(base + extension);
+    const size_t room = nameLimit - mark.size() - number.size();
+    const std::string kept = leadingBytes(extension, room / 2);
+    return backupFolder + "/" + leadingBytes(base, room - kept.size()) + mark + number + kept;
 }
 
 bool commitWithBackups(const std::string& target, const std::function<bool()>& save) {

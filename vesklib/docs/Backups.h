@@ -4,6 +4,8 @@
 #include <string>
 
 // backupFolder + "/" + base + "-" + n + extension (extension with its dot).
+// A name longer than the system takes is cut to fit: base loses its end for
+// "~" and a hash of base + extension, and a long extension is cut too.
 std::string backupName(const std::string& backupFolder, const std::string& base, const std::string& extension,
                        int n);
 
@@ -12,6 +14,7 @@ std::string backupName(const std::string& backupFolder, const std::string& base,
 // target, older copies rotating up to -8. The old version is linked into the
 // backup folder before save runs, so target always holds the old or the new
 // file; a failed save leaves target and the backups as they were. A backup
-// that cannot be kept is reported on the debug output and the save goes on.
+// that cannot be kept is reported on the debug output and the save goes on;
+// no staged copy is left behind in the backup folder.
 // Returns what save returned.
 bool commitWithBackups(const std::string& target, const std::function<bool()>& save);

@@ -2,7 +2,7 @@
 
 // File-name helpers of the documents; the path functions come from
 // PathNames.h, which the editor widgets share.
-#include "vesklib/widgets/PathNames.h"
+#include "vesklib/paths/PathNames.h"
 
 #include <QString>
 

@@ -170,18 +170,19 @@ std::vector<LumDoc::Relocation> LumDoc::relocateFiles(const std::string& oldName
         moved.push_back({chunk, current});
         chunk->setFilename(target);
     };
-    forEachNestedFileChunk(m_root.get(), [&](FileChunk* file) { relocate(file); }, notHiddenCondition);
-    forEachKid<TexChunk>(m_root.get(), [&](TexChunk* texture) { relocate(texture); }, notHiddenCondition);
+    // Hidden chunks too: reading clears the marks, and the names must still
+    // reach their files from the new folder then.
+    forEachNestedFileChunk(m_root.get(), [&](FileChunk* file) { relocate(file); }, acceptAllCondition);
+    forEachKid<TexChunk>(m_root.get(), [&](TexChunk* texture) { relocate(texture); }, acceptAllCondition);
     return moved;
 }
 
 void LumDoc::relocateUndoRecords(const std::string& oldName, const std::string& newName)
 {
-    // The records of the chunks the save relocated; a hidden nested file
-    // keeps its name, and so do its records.
+    // The records of the chunks the save relocated.
     std::set<const void*> relocated;
-    forEachNestedFileChunk(m_root.get(), [&](FileChunk* file) { relocated.insert(file); }, notHiddenCondition);
-    forEachKid<TexChunk>(m_root.get(), [&](TexChunk* texture) { relocated.insert(texture); }, notHiddenCondition);
+    forEachNestedFileChunk(m_root.get(), [&](FileChunk* file) { relocated.insert(file); }, acceptAllCondition);
+    forEachKid<TexChunk>(m_root.get(), [&](TexChunk* texture) { relocated.insert(texture); }, acceptAllCondition);
     const auto relocate = [&](auto* record) {
         if (record && relocated.count(record->chunk()))
             record->setFileName(relocatedName(record->fileName(), oldName, newName));

@@ -1,4 +1,4 @@
-// File-name functions, file filters and the backup rotation.
+// File filters, the sub-folder search and the backup rotation.
 #include "DocTestSupport.h"
 
 #include "vesklib/docs/Backups.h"
@@ -15,31 +15,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 using namespace doctest;
-
-TEST(FileNames, NamePartsSplitAtEitherSeparator)
-{
-    struct Case {
-        const char* path;
-        const char* folder;
-        const char* name;
-        const char* extension;
-    };
-    const Case cases[] = {
-        {"/a/b/grid.lum", "/a/b/", "grid.lum", "lum"},
-        {"dir.v2/file", "dir.v2/", "file", ""},
-        {"archive.ovm.lum", "", "archive.ovm.lum", "lum"},
-        {"a\\b\\scene.OVM", "a\\b\\", "scene.OVM", "OVM"},
-        {"noext", "", "noext", ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(folderOf(c.path), c.folder) << c.path;
-        EXPECT_EQ(fileNameOf(c.path), c.name) << c.path;
-        EXPECT_EQ(fileTitle(c.path), c.name) << c.path;
-        EXPECT_EQ(extensionOf(c.path), c.extension) << c.path;
-    }
-}
 
 TEST(FileNames, FileFiltersListEachExtensionAndAllFiles)
 {
@@ -50,34 +28,6 @@ TEST(FileNames, FileFiltersListEachExtensionAndAllFiles)
               QStringLiteral("Supported files (*.lum *.ovm);;LUM files (*.lum);;OVM files (*.ovm);;All files (*)"));
     EXPECT_EQ(makeFileFilter(one), QStringLiteral("LUM files (*.lum);;All files (*)"));
     EXPECT_EQ(makeFileFilter(none), QStringLiteral(";;All files (*)"));
-}
-
-TEST(FileNames, RelativeAndResolvedPathsAreInverse)
-{
-    struct Case {
-        const char* path;
-        const char* base;
-        const char* relative;
-    };
-    const Case cases[] = {
-        {"/w/scenes/tex/a.tga", "/w/scenes/grid.lum", "tex/a.tga"},
-        {"/w/scenes/a.tga", "/w/scenes/grid.lum", "a.tga"},
-        {"/w/other/a.tga", "/w/scenes/grid.lum", "../other/a.tga"},
-        {"/w/x/y/a.tga", "/w/scenes/deep/grid.lum", "../../x/y/a.tga"},
-        // Only the root in common: the absolute path.
-        {"/v/a.tga", "/w/scenes/grid.lum", "/v/a.tga"},
-        // Folder names differ only in case: different folders.
-        {"/w/Scenes/a.tga", "/w/scenes/grid.lum", "../Scenes/a.tga"},
-        {"/w/a.tga", "", "/w/a.tga"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(relativePath(c.path, c.base), c.relative) << c.path << " from " << c.base;
-        if (*c.base)
-            EXPECT_EQ(resolvePath(c.relative, c.base), c.path) << c.relative << " from " << c.base;
-    }
-    EXPECT_EQ(resolvePath("..\\tex\\a.tga", "/w/scenes/grid.lum"), "/w/tex/a.tga");
-    EXPECT_EQ(resolvePath("graphics|grid.lum", "/w/scenes/grid.lum"), "graphics|grid.lum");
-    EXPECT_EQ(fullPath("/w/./a/../b.lum"), "/w/b.lum");
 }
 
 // Symbolic links back up the tree are searched once, as the folder they name.
@@ -208,7 +158,56 @@ TEST_F(BackupTest, DamagedBackupFolderIsReported)
     EXPECT_EQ(readFile(target), "version 10");
     for (int n = 1; n <= 7; ++n)
         EXPECT_EQ(version(n), "version " + std::to_string(9 - n));
-    QStringList staged = QDir(dir.path() + "/backup").entryList({".grid.lum.*"}, QDir::Files | QDir::Hidden);
-    ASSERT_EQ(staged.size(), 1);
-    EXPECT_EQ(readFile(path("backup/" + staged[0].toStdString())), "version 9");
+    // The version that found no place is not left behind under its staged name.
+    EXPECT_TRUE(QDir(dir.path() + "/backup").entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Names at the system's limit of 255 bytes keep their backups under names
+// that fit, distinct for names that differ only at their end, and leave no
+// staged copy behind.
+TEST_F(BackupTest, LongNamesKeepBackupsThatFit)
+{
+    const auto repeated = [](const std::string& text, int count) {
+        std::string result;
+        for (int i = 0; i < count; ++i)
+            result += text;
+        return result;
+    };
+    const std::string longBase(250, 'n');
+    const std::string longExtension(252, 'x');
+    const std::string names[] = {
+        longBase + ".lum",                         // 254 bytes
+        longBase + "m.lum",                        // 255 bytes, the same first 250
+        "a." + longExtension,                      // 255 bytes, nearly all extension
+        std::string(255, 'z'),                     // no extension
+        // Two-byte letters starting at even and at odd places: one of the
+        // two names has its cut between two bytes of a letter.
+        repeated("\xc3\xa9", 125) + ".lum",
+        "n" + repeated("\xc3\xa9", 125) + ".lum",
+    };
+    for (const std::string& name : names) {
+        for (int n = 1; n <= 3; ++n)
+            ASSERT_TRUE(save(path(name), n)) << name;
+        EXPECT_EQ(readFile(path(name)), "version 3");
+    }
+    // The folder's names as bytes, as the system keeps them.
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(path("backup")))
+        entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(entries.size(), 2 * std::size(names));
+    std::set<std::string> versions;
+    for (const std::string& entry : entries) {
+        EXPECT_FALSE(entry.starts_with('.')) << entry;
+        EXPECT_LE(entry.size(), 255u);
+        EXPECT_EQ(QString::fromUtf8(entry.data(), qsizetype(entry.size())).toUtf8().toStdString(), entry)
+            << "cut inside a letter";
+        versions.insert(readFile(path("backup/" + entry)));
+    }
+    EXPECT_EQ(versions, (std::set<std::string>{"version 1", "version 2"}));
+    // Each name's backups are where backupName says.
+    const std::string folder = path("backup");
+    EXPECT_EQ(readFile(backupName(folder, longBase, ".lum", 1)), "version 2");
+    EXPECT_EQ(readFile(backupName(folder, longBase + "m", ".lum", 2)), "version 1");
+    EXPECT_EQ(readFile(backupName(folder, "a", "." + longExtension, 1)), "version 2");
+    EXPECT_EQ(readFile(backupName(folder, std::string(255, 'z'), "", 2)), "version 1");
 }

@@ -64,8 +64,9 @@ protected:
     std::string path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
 
     // A scene at name whose root carries the marker value, with FILE kids
-    // naming the given files.
-    std::string makeScene(const std::string& name, const char* value, const std::vector<std::string>& nested = {})
+    // naming the given files and TEX kids naming the given textures.
+    std::string makeScene(const std::string& name, const char* value, const std::vector<std::string>& nested = {},
+                          const std::vector<std::string>& textures = {})
     {
         const std::string file = path(name);
         std::filesystem::create_directories(std::filesystem::path(file).parent_path());
@@ -78,6 +79,11 @@ protected:
             const LoadFlagScope deferred(LoadFlagScope::DeferBinding);
             for (const std::string& nestedName : nested)
                 addFile(root, nestedName);
+        }
+        for (const std::string& texture : textures) {
+            auto* const chunk = newChunk<TexChunk>();
+            chunk->setFilename(texture);
+            root->addKid(chunk);
         }
         EXPECT_TRUE(saveLumFile(root, file.c_str(), file.c_str()));
         return file;
@@ -111,6 +117,20 @@ protected:
         std::vector<FileChunk*> files;
         root->files().forEach([&files](FileChunk* file) { files.push_back(file); });
         return files;
+    }
+
+    // The nested document's marker, or "(none)" without a document.
+    static std::string nestedMarker(FileChunk* file)
+    {
+        RootChunk* const nested = file ? file->root() : nullptr;
+        return nested ? nested->getStringAttr(marker).text() : "(none)";
+    }
+
+    // Whether the texture's name, as its scene resolves it, reaches the file.
+    static bool reaches(const TexChunk* texture, const std::string& file)
+    {
+        std::error_code error;
+        return texture && std::filesystem::equivalent(texture->resolvedFilename(), file, error) && !error;
     }
 
     QTemporaryDir dir;
@@ -220,8 +240,8 @@ TEST_F(LumDocTest, SaveAsRelocatesReferencesAsPartOfTheSave)
     EXPECT_FALSE(document.isModified());
     EXPECT_EQ(files[0]->filename(), "../a/nested.lum");
     EXPECT_EQ(texture->filename(), "../a/tex/a.tga");
-    EXPECT_EQ(files[1]->filename(), "hidden.lum");
-    EXPECT_EQ(capture.count("Relocating "), 2);
+    EXPECT_EQ(files[1]->filename(), "../a/hidden.lum");
+    EXPECT_EQ(capture.count("Relocating "), 3);
     EXPECT_EQ(capture.count("Relocating nested.lum to ../a/nested.lum\n"), 1);
     // The moved scene still reaches the same nested document.
     ASSERT_NE(files[0]->root(), nullptr);
@@ -241,6 +261,72 @@ TEST_F(LumDocTest, SaveAsRelocatesReferencesAsPartOfTheSave)
     EXPECT_EQ(saved[0]->filename(), "../a/nested.lum");
     ASSERT_NE(saved[0]->root(), nullptr);
     EXPECT_EQ(saved[0]->root()->getStringAttr(marker).text(), "nested");
+}
+
+// Reading a scene clears its "hidden" marks, so a hidden reference moves
+// with the scene like any other: read again from the new folder, each one
+// still reaches its file.
+TEST_F(LumDocTest, SaveAsRelocatesHiddenReferences)
+{
+    makeScene("a/hidden.lum", "hidden");
+    makeScene("a/below.lum", "below");
+    std::filesystem::create_directories(path("a/tex"));
+    writeFile(path("a/tex/t.tga"), "texture");
+    const std::string file = makeScene("a/scene.lum", "scene", {"hidden.lum"}, {"tex/t.tga"});
+    LumDoc document;
+    ASSERT_TRUE(document.read(file));
+    RootChunk* const root = document.root();
+    filesOf(root).at(0)->setStringAttr(tokHidden, tokTrue, true);
+    root->textures().first()->setStringAttr(tokHidden, tokTrue, true);
+    auto* const node = newChunk<NodeChunk>();
+    root->addKid(node);
+    addFile(node, "below.lum");
+    node->setStringAttr(tokHidden, tokTrue, true);
+
+    std::filesystem::create_directories(path("b"));
+    ASSERT_TRUE(document.write(path("b/scene.lum")));
+    LumDoc reread;
+    ASSERT_TRUE(reread.read(path("b/scene.lum")));
+    EXPECT_EQ(nestedMarker(filesOf(reread.root()).at(0)), "hidden");
+    EXPECT_TRUE(reaches(reread.root()->textures().first(), path("a/tex/t.tga")));
+    ASSERT_NE(reread.root()->nodes().first(), nullptr);
+    EXPECT_EQ(nestedMarker(reread.root()->nodes().first()->files().first()), "below");
+}
+
+// The system takes "../" after a linked folder from the folder the link
+// points to. Names keep reaching their files when the scene was read
+// through such a link, and when it is saved into one.
+TEST_F(LumDocTest, SaveAsKeepsReferencesThroughLinkedFolders)
+{
+    makeScene("real/nested/n.lum", "nested");
+    std::filesystem::create_directories(path("real/tex"));
+    writeFile(path("real/tex/t.tga"), "texture");
+    makeScene("real/scenes/scene.lum", "scene", {"../nested/n.lum"}, {"../tex/t.tga"});
+    std::filesystem::create_directory_symlink("real/scenes", path("link"));
+    std::filesystem::create_directories(path("real/deep/er"));
+    std::filesystem::create_directory_symlink("real/deep/er", path("deeplink"));
+    std::filesystem::create_directories(path("other"));
+    struct Case {
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"link/scene.lum", "other/scene.lum"},
+        {"real/scenes/scene.lum", "deeplink/scene.lum"},
+        {"link/scene.lum", "deeplink/again.lum"},
+        {"deeplink/scene.lum", "real/scenes/back.lum"},
+    };
+    for (const Case& c : cases) {
+        LumDoc document;
+        ASSERT_TRUE(document.read(path(c.from))) << c.from;
+        EXPECT_EQ(nestedMarker(filesOf(document.root()).at(0)), "nested") << c.from;
+        ASSERT_TRUE(document.write(path(c.to))) << c.to;
+        LumDoc reread;
+        ASSERT_TRUE(reread.read(path(c.to))) << c.to;
+        EXPECT_EQ(nestedMarker(filesOf(reread.root()).at(0)), "nested") << c.from << " to " << c.to;
+        EXPECT_TRUE(reaches(reread.root()->textures().first(), path("real/tex/t.tga")))
+            << c.from << " to " << c.to << ": " << reread.root()->textures().first()->filename();
+    }
 }
 
 // File names the user changed before a Save As into another folder come

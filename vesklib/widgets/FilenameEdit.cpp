@@ -1,6 +1,6 @@
 #include "vesklib/widgets/FilenameEdit.h"
 
-#include "vesklib/widgets/PathNames.h"
+#include "vesklib/paths/PathNames.h"
 #include "vesklib/widgets/WidgetServices.h"
 
 #include "ossarium/oss_factory.h"

@@ -5,6 +5,9 @@
 // The path functions shared by the documents and the editor widgets.
 // Separators are '/' and '\\'; a name holding '|' is a resource name
 // ("group|path").
+//
+// Paths are normalised as the system opens them: a ".." step goes up from
+// the folder a symbolic link leads to, not from the folder the link sits in.
 
 // Absolute and normalised (a resource name becomes its real file's path).
 std::string fullPath(const std::string& path);
@@ -19,6 +22,7 @@ std::string extensionOf(const std::string& path);
 std::string addSeparator(const std::string& path);
 // The path as seen from the folder of the file base.
 std::string resolvePath(const std::string& path, const std::string& base);
-// The path expressed from the folder of the file base, with "../" steps.
-// Folder names compare case-sensitively.
+// The path expressed from the folder of the file base, with "../" steps
+// that the system takes from that folder's real place. Folder names compare
+// case-sensitively.
 std::string relativePath(const std::string& path, const std::string& base);

@@ -1,10 +1,12 @@
-#include "vesklib/widgets/PathNames.h"
+#include "vesklib/paths/PathNames.h"
 
-#include "ossarium/oss_factory.h"
+#include "oss_factory.h"
 
 #include <filesystem>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -19,15 +21,42 @@ std::string forwardSlashes(std::string path) {
     return path;
 }
 
+// Where the folder really is: symbolic links followed as far as it exists;
+// the folder itself when even that fails (a loop of links).
+fs::path realFolder(const fs::path& folder) {
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(folder, error);
+    return error ? folder : real;
+}
+
+// An absolute path without "." and ".." steps, naming what the system opens
+// for it: a ".." leaves the real folder of what precedes it, so after a
+// symbolic link it goes up from where the link leads. Names that no ".."
+// follows stay as written, links included.
+fs::path systemNormal(const fs::path& absolute) {
+    fs::path walked;
+    bool endsInFolder = false;
+    for (const fs::path& part : absolute) {
+        endsInFolder = part.empty() || part == "." || part == "..";
+        if (part == "..")
+            walked = realFolder(walked).parent_path();
+        else if (!endsInFolder)
+            walked /= part;
+    }
+    if (endsInFolder)
+        walked /= "";
+    return walked;
+}
+
 }  // namespace
 
 std::string fullPath(const std::string& path) {
     std::string result = path;
     if (!hasResourcePrefix(path)) {
         std::error_code error;
-        const std::filesystem::path absolute = std::filesystem::absolute(forwardSlashes(path), error);
+        const fs::path absolute = fs::absolute(forwardSlashes(path), error);
         if (!error)
-            result = absolute.lexically_normal().string();
+            result = systemNormal(absolute).string();
     }
     return ossNativePath(result.c_str());
 }
@@ -77,9 +106,11 @@ std::string relativePath(const std::string& path, const std::string& base) {
         return a;
     const std::string b = forwardSlashes(fullPath(base));
     const std::string fa = addSeparator(folderOf(a));
-    std::string fb = addSeparator(folderOf(b));
-    if (fa.starts_with(fb))
-        return a.substr(fb.size());
+    const std::string written = addSeparator(folderOf(b));
+    if (fa.starts_with(written))
+        return a.substr(written.size());
+    // The system takes "../" steps from where the base's folder really is.
+    std::string fb = addSeparator(realFolder(written).string());
     std::string steps;
     while (fb.size() > 1 && !fa.starts_with(fb)) {
         const size_t previous = fb.find_last_of('/', fb.size() - 2);
@@ -91,4 +122,3 @@ std::string relativePath(const std::string& path, const std::string& base) {
         return a;
     return steps + a.substr(fb.size());
 }
-
