@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
 
@@ -50,7 +51,9 @@ bool sendUntilClosed(int port, const std::string& bytes)
     }
     size_t done = 0;
     bool closed = false;
-    for (int round = 0; round < 300 && !closed; ++round) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!closed && waited.elapsed() < 30000) {
         if (done < bytes.size()) {
             const ssize_t sent = ::send(s, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
             done += sent > 0 ? static_cast<size_t>(sent) : 0;
