@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 StringToken qtSection()
@@ -44,7 +46,7 @@ void OutputTrapper::qtHandler(QtMsgType, const QMessageLogContext&, const QStrin
 
 void OutputTrapper::printQtMessage(const QString& text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
+    const QByteArray bytes = text.toUtf8();
     printLines([&] {
         MessageOutput::pushSection(qtSection());
         MessageOutput::print("%s", bytes.constData());
@@ -87,7 +89,7 @@ void OutputTrapper::write(const char* text)
     // no slot runs under the lock; a direct call delivers by itself.
     {
         const std::lock_guard<std::recursive_mutex> guard(m_mutex);
-        m_incoming.push_back(QString::fromLocal8Bit(text));
+        m_incoming.push_back(QString::fromUtf8(text));
         if (m_printDepth > 0)
             return;
     }
@@ -118,28 +120,35 @@ void OutputTrapper::deliverOrPost()
 
 void OutputTrapper::deliverPending()
 {
-    // A slot that prints while lines are delivered only adds to the batch,
-    // which the loop below picks up in order.
+    // One delivery at a time: a slot that prints, or that unlocks the output
+    // by drawing a frame, only adds to what this loop delivers next, in order.
+    // (The Output pane lays a line out inside appendLine; Qt warns from that
+    // layout, and a warning delivered into the pane then would change its
+    // document in the middle of laying it out.)
     if (m_delivering)
         return;
     m_delivering = true;
     for (;;) {
-        std::vector<QString> lines;
-        {
+        if (!m_locked && !m_queue.isEmpty()) {
+            emit lockedOutput(m_queue.takeFirst());
+            continue;
+        }
+        if (m_batch.empty()) {
             const std::lock_guard<std::recursive_mutex> guard(m_mutex);
-            lines.swap(m_incoming);
+            m_batch.swap(m_incoming);
+            std::reverse(m_batch.begin(), m_batch.end());
         }
-        if (lines.empty())
+        if (m_batch.empty())
             break;
-        for (const QString& line : lines) {
-            m_lastText = line;
-            emit directOutput(line);
-            if (m_locked)
-                m_queue.append(line);
-            else
-                emit lockedOutput(line);
-            Core::debuggerOutput(line.toLocal8Bit().constData());
-        }
+        const QString line = std::move(m_batch.back());
+        m_batch.pop_back();
+        m_lastText = line;
+        emit directOutput(line);
+        if (m_locked)
+            m_queue.append(line);
+        else
+            emit lockedOutput(line);
+        Core::debuggerOutput(line.toUtf8().constData());
     }
     m_delivering = false;
 }
@@ -149,8 +158,6 @@ void OutputTrapper::setLocked(bool locked)
     // Lines printed elsewhere before this call belong before the change.
     deliverPending();
     m_locked = locked;
-    if (locked)
-        return;
-    while (!m_queue.isEmpty())
-        emit lockedOutput(m_queue.takeFirst());
+    if (!locked)
+        deliverPending();
 }

@@ -30,7 +30,8 @@ public:
     void write(const char* text) override;
 
     // True holds lines back; false delivers the held lines and stops holding.
-    // GUI thread only.
+    // GUI thread only. Called while lines are being delivered (a slot drew a
+    // frame), the held lines follow once the current slot has returned.
     void setLocked(bool locked);
     bool isLocked() const { return m_locked; }
     const QString& lastText() const { return m_lastText; }
@@ -72,7 +73,8 @@ private:
     int m_printDepth = 0;            // prints under way (mutex held)
     std::atomic<bool> m_deliveryPosted{false};
     bool m_delivering = false;
-    QStringList m_queue; // held back while locked
+    std::vector<QString> m_batch; // taken from m_incoming, last line first (GUI thread)
+    QStringList m_queue;          // held back while locked
     QString m_lastText;
     bool m_locked = false;
 };

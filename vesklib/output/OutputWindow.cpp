@@ -17,10 +17,42 @@ OutputWindow::OutputWindow(QWidget* parent) : QPlainTextEdit(parent)
     setFrameStyle(QFrame::NoFrame);
 }
 
+namespace {
+
+// The line as the pane shows it: a control character other than tab and line
+// feed, NUL included, as "\xNN", and a surrogate without its partner as U+FFFD.
+QString shownText(QStringView text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            shown += c;
+            shown += text[++i];
+            continue;
+        }
+        if (c.isSurrogate()) {
+            shown += QChar(QChar::ReplacementCharacter);
+            continue;
+        }
+        const char16_t code = c.unicode();
+        if ((code < 0x20 && code != u'\t' && code != u'\n') || code == 0x7F) {
+            shown += QString::asprintf("\\x%02X", unsigned(code));
+            continue;
+        }
+        shown += c;
+    }
+    return shown;
+}
+
+} // namespace
+
 void OutputWindow::appendLine(const QString& text)
 {
     // A trapped line ends in its newline; a paragraph needs none.
-    appendPlainText(text.endsWith(QLatin1Char('\n')) ? text.chopped(1) : text);
+    const QStringView line = text.endsWith(QLatin1Char('\n')) ? QStringView(text).chopped(1) : QStringView(text);
+    appendPlainText(shownText(line));
 }
 
 QMenu* OutputWindow::createPopupMenu(const QPoint& position)

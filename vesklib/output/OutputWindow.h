@@ -14,7 +14,8 @@ public:
     QMenu* createPopupMenu(const QPoint& position);
 
 public slots:
-    // Adds one line as a paragraph of plain text.
+    // Adds one line as a paragraph of plain text; any text is taken (the
+    // trapper has made bytes that were no UTF-8 into U+FFFD).
     void appendLine(const QString& text);
 
 protected:

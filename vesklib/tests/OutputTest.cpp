@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <map>
@@ -116,6 +117,52 @@ TEST(OutputTrapper, LinesFromAWorkerArriveThroughTheEventLoop)
     QTRY_COMPARE(linesOf(window), QStringList{QStringLiteral("from a worker")});
 }
 
+// A slot of lockedOutput that makes a line (Qt warns while the pane lays its
+// line out; a slot draws a frame, which locks and unlocks the output) is never
+// called again before it returns: the new line follows, in the order written.
+TEST(OutputTrapper, ALineMadeInsideASlotFollowsItInsteadOfReenteringIt)
+{
+    OutputTrapper* const trapper = outputTrapper();
+    int depth = 0;
+    int deepest = 0;
+    QStringList seen;
+    const auto connection = QObject::connect(trapper, &OutputTrapper::lockedOutput, [&](const QString& text) {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        if (text != QStringLiteral("\n")) // the blank line between sections
+            seen << text.trimmed();
+        if (text == QStringLiteral("warns\n"))
+            qWarning("warning");
+        if (text == QStringLiteral("draws\n")) {
+            trapper->setLocked(true);
+            trapper->print("frame");
+            trapper->setLocked(false);
+        }
+        --depth;
+    });
+    const struct {
+        bool locked;
+        const char* line;
+        QStringList expected;
+    } cases[] = {
+        {false, "warns", {"warns", "<qt>\twarning", "after"}},
+        {true, "warns", {"warns", "after", "<qt>\twarning"}},
+        {false, "draws", {"draws", "frame", "after"}},
+        {true, "draws", {"draws", "after", "frame"}},
+    };
+    for (const auto& test : cases) {
+        seen.clear();
+        deepest = 0;
+        trapper->setLocked(test.locked);
+        trapper->print("%s", test.line);
+        trapper->print("after");
+        trapper->setLocked(false);
+        EXPECT_EQ(deepest, 1) << test.line << (test.locked ? ", locked" : "");
+        EXPECT_EQ(seen, test.expected) << test.line << (test.locked ? ", locked" : "");
+    }
+    QObject::disconnect(connection);
+}
+
 TEST(OutputTrapper, SectionsAndIndentsPrefixTheLines)
 {
     OutputWindow window(nullptr);
@@ -144,6 +191,50 @@ TEST(OutputTrapper, SlotsRunWithTheTrapperUnlocked)
     trapper->print("trigger");
     QObject::disconnect(connection);
     EXPECT_TRUE(finished);
+}
+
+// The pane takes any bytes. Through the trapper every byte value arrives:
+// bytes that are no UTF-8 as U+FFFD, control characters but tab and line feed
+// as \xNN. A NUL or a lone surrogate handed to the pane neither ends nor
+// breaks its line.
+TEST(OutputWindow, AnyBytesShowAsText)
+{
+    OutputWindow window(nullptr);
+    window.clear();
+    std::string everyByte;
+    QString expected;
+    for (int b = 1; b < 256; ++b) {
+        everyByte += static_cast<char>(b);
+        if (b == '\t' || b == '\n' || (b >= 0x20 && b < 0x7F))
+            expected += QChar(b);
+        else if (b < 0x80)
+            expected += QString::asprintf("\\x%02X", b);
+        else
+            expected += QChar(QChar::ReplacementCharacter);
+    }
+    Core::debugPrintf("%s\n", everyByte.c_str());
+    EXPECT_EQ(window.toPlainText(), expected);
+
+    window.clear();
+    Core::debugPrintf("invalid: %s|end\n", "\x80|\xC3|\xE2 -|\xF8\x88\x80|\xED\xA0\x80");
+    EXPECT_EQ(window.toPlainText(), QStringLiteral("invalid: \uFFFD|\uFFFD|\uFFFD -|\uFFFD\uFFFD\uFFFD|"
+                                                   "\uFFFD\uFFFD\uFFFD|end"));
+
+    const struct {
+        QString line;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("nul:") + QChar(0) + QStringLiteral("|end\n"), QStringLiteral("nul:\\x00|end")},
+        {QStringLiteral("surrogates:") + QChar(0xD800) + QStringLiteral("|") + QChar(0xDC00) + QChar(0xD800) +
+             QStringLiteral("|end\n"),
+         QStringLiteral("surrogates:\uFFFD|\uFFFD\uFFFD|end")},
+        {QStringLiteral("valid: h\u00E9llo \u20AC \U0001F600\n"), QStringLiteral("valid: h\u00E9llo \u20AC \U0001F600")},
+    };
+    for (const auto& test : cases) {
+        window.clear();
+        window.appendLine(test.line);
+        EXPECT_EQ(window.toPlainText(), test.shown);
+    }
 }
 
 TEST(OutputWindow, ShortcutOverridesForSelectAndCopyStayInThePane)

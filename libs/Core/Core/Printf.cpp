@@ -408,6 +408,23 @@ private:
             sink.unwrite(trailingZeros + 1);
     }
 
+    // The bytes of the character at p: a lead byte with every continuation
+    // byte it announces, else the one byte.
+    static int characterLength(const char* p)
+    {
+        const int length = utf8CharLength(p);
+        if (length > 6)
+            return 1;
+        for (int i = 1; i < length; ++i) {
+            if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80)
+                return 1;
+        }
+        return length;
+    }
+
+    // Texts are copied byte for byte: a valid character is its own encoding,
+    // and a byte outside any character stays that byte rather than being read
+    // as part of the next ones.
     static void text(Sink& sink, const Conversion& conversion, const char* argument)
     {
         const char* const source = argument ? argument : "(null)";
@@ -416,13 +433,15 @@ private:
         for (;;) {
             if (conversion.precision >= 0 && p - source >= conversion.precision)
                 return;
-            const int c = utf8Next(p);
-            if (c == 0)
+            if (*p == 0)
                 return;
-            if (c != '%' || !hasGroup) {
-                sink.putCodePoint(c);
+            if (*p != '%' || !hasGroup) {
+                const int length = characterLength(p);
+                sink.put(p, length);
+                p += length;
                 continue;
             }
+            ++p;
             if (*p == '%') {
                 sink.put('%');
                 ++p;

@@ -160,6 +160,42 @@ TEST(CorePrintf, BoundedFormsCutOnACharacterBoundary)
     EXPECT_EQ(Core::snprintf(nullptr, 0, "%d", 12345), 5);
 }
 
+// "%s" copies its text's bytes: valid characters, wide forms included, as
+// before, and bytes that start no complete character unchanged instead of
+// joining the next bytes into some other code point.
+TEST(CorePrintf, TextsKeepTheirBytesWhetherValidOrNot)
+{
+    const std::string valid = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF8\x88\x80\x80\x80\xFC\x84\x80\x80\x80\x80";
+    const std::string invalid[] = {
+        "\x80",                                   // a lone continuation byte (not the end of the text)
+        "a\x8A" "b",                              // (not a line feed)
+        "\xE2 -",                                 // a lead byte before ASCII (not U+282D)
+        "\xFE\x82\x80\x80\x80\x80\x80y",          // (not a NUL byte)
+        "\xFF\x80\x80\x80\x80\x80\x80\x80x",      // (not the end of the text)
+        "\xC0\x80z",                              // an overlong NUL (not the end of the text)
+        "\xC3",                                   // a lead byte at the end (not U+0003)
+        "\xE2\\'",                                // before an escaped quote (not U+2727)
+    };
+    EXPECT_EQ(format("%s", valid.c_str()), valid);
+    for (const std::string& text : invalid) {
+        EXPECT_EQ(format("%s", text.c_str()), text);
+        EXPECT_EQ(format("[%s]", text.c_str()), "[" + text + "]");
+    }
+    const std::string everyByte = [] {
+        std::string bytes;
+        for (int b = 1; b < 256; ++b)
+            bytes += static_cast<char>(b);
+        return bytes;
+    }();
+    EXPECT_EQ(format("%s", everyByte.c_str()), everyByte);
+
+    // Precision counts bytes; a stray byte is a character of its own.
+    EXPECT_EQ(format("%.2s", "\x80\x81\x82"), "\x80\x81");
+    EXPECT_EQ(format("%.2s", "\xE2 -"), "\xE2 ");
+    EXPECT_EQ(format("%.2s", "a\xE2\x82\xAC"), "a\xE2\x82\xAC");
+    EXPECT_EQ(format("%(%d)s", 5, "\x80%1\xE2"), "\x80" "5\xE2");
+}
+
 TEST(CorePrintf, TextStream)
 {
     Core::cTextStream stream;

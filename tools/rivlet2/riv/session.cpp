@@ -1,5 +1,6 @@
 #include "riv/session.h"
 
+#include "riv/printable.h"
 #include "riv/sessionprivate.h"
 
 #include <Core/Debug.h>
@@ -102,72 +103,72 @@ void Session::onDisconnect() {}
 
 void Session::list(const char* path)
 {
-    Core::debugPrintf("list: %s\n", path);
+    Core::debugPrintf("list: %s\n", printable(path).c_str());
 }
 
 void Session::startList(const char* path)
 {
-    Core::debugPrintf("startlist: %s\n", path);
+    Core::debugPrintf("startlist: %s\n", printable(path).c_str());
 }
 
 void Session::endList(const char* path)
 {
-    Core::debugPrintf("endlist: %s\n", path);
+    Core::debugPrintf("endlist: %s\n", printable(path).c_str());
 }
 
 void Session::len(const char* path, int count)
 {
-    Core::debugPrintf("len: %s (%d entries)\n", path, count);
+    Core::debugPrintf("len: %s (%d entries)\n", printable(path).c_str(), count);
 }
 
 void Session::entryDirectory(const char* path)
 {
-    Core::debugPrintf("entry: directory: %s\n", path);
+    Core::debugPrintf("entry: directory: %s\n", printable(path).c_str());
 }
 
 void Session::entryInt(const char* path, EntryType, int value, int index)
 {
-    Core::debugPrintf("entry: integer: %s[%d] = %d\n", path, index, value);
+    Core::debugPrintf("entry: integer: %s[%d] = %d\n", printable(path).c_str(), index, value);
 }
 
 void Session::entryIntRange(const char* path, EntryType, int min, int max)
 {
-    Core::debugPrintf("entry: integer: %s  range %d - %d\n", path, min, max);
+    Core::debugPrintf("entry: integer: %s  range %d - %d\n", printable(path).c_str(), min, max);
 }
 
 void Session::entryFloat(const char* path, EntryType, float value, int index)
 {
-    Core::debugPrintf("entry: float: %s[%d] = %f\n", path, index, double(value));
+    Core::debugPrintf("entry: float: %s[%d] = %f\n", printable(path).c_str(), index, double(value));
 }
 
 void Session::entryFloatRange(const char* path, EntryType, float min, float max)
 {
-    Core::debugPrintf("entry: float: %s  range %f - %f\n", path, double(min), double(max));
+    Core::debugPrintf("entry: float: %s  range %f - %f\n", printable(path).c_str(), double(min), double(max));
 }
 
 void Session::entryBool(const char* path, EntryType, int value, int index)
 {
-    Core::debugPrintf("entry: bool: %s[%d] = %d\n", path, index, value);
+    Core::debugPrintf("entry: bool: %s[%d] = %d\n", printable(path).c_str(), index, value);
 }
 
 void Session::entryStartEnum(const char* path, EntryType)
 {
-    Core::debugPrintf("entry: start enum strings %s\n", path);
+    Core::debugPrintf("entry: start enum strings %s\n", printable(path).c_str());
 }
 
 void Session::entryEnumString(const char* path, EntryType, const char* text, int number)
 {
-    Core::debugPrintf("entry: enum %s  %d = %s\n", path, number, text);
+    Core::debugPrintf("entry: enum %s  %d = %s\n", printable(path).c_str(), number, printable(text).c_str());
 }
 
 void Session::entryEnum(const char* path, EntryType, const char* text, int index)
 {
-    Core::debugPrintf("entry: enum %s[%d] = %s\n", path, index, text);
+    Core::debugPrintf("entry: enum %s[%d] = %s\n", printable(path).c_str(), index, printable(text).c_str());
 }
 
 void Session::entryString(const char* path, EntryType, const char* text, int index)
 {
-    Core::debugPrintf("entry: string %s[%d] = %s\n", path, index, text);
+    Core::debugPrintf("entry: string %s[%d] = %s\n", printable(path).c_str(), index, printable(text).c_str());
 }
 
 bool Session::isConnected() const

@@ -1,5 +1,6 @@
 #include "riv/sessionprivate.h"
 
+#include "riv/printable.h"
 #include "riv/session.h"
 
 #include <Core/Debug.h>
@@ -125,7 +126,8 @@ int MessageReader::read(char letter)
     case 'E': return readEntry(true);
     case 'S': return readEntry(false);
     default:
-        Core::debugPrintf("Unknown message type: %c - skipping this message\n", letter);
+        Core::debugPrintf("Unknown message type: %s - skipping this message\n",
+                          printable(std::string_view(&letter, 1)).c_str());
         return finish(stepAbandon, readOk);
     }
 }
@@ -187,7 +189,7 @@ MessageReader::Step MessageReader::readQuoted(char* out, int size)
         }
         if (length == size - 1) {
             out[length] = 0;
-            Core::debugPrintf("!Truncated [%s]\n", out);
+            Core::debugPrintf("!Truncated [%s]\n", printable(out).c_str());
             return stepAbandon;
         }
         out[length++] = c;
@@ -249,7 +251,7 @@ MessageReader::Step MessageReader::readTypeCode(EntryType& type)
     }
     const int kind = kindOfLetter(code[1]);
     if (kind == 0) {
-        Core::debugPrintf("Unrecognised type %s\n", code);
+        Core::debugPrintf("Unrecognised type %s\n", printable(std::string_view(code, 2)).c_str());
         return stepAbandon;
     }
     const int form = code[0] == 'E' ? formElement : code[0] == 'L' ? formList : formSingle;
@@ -266,7 +268,8 @@ MessageReader::Step MessageReader::readPath()
     const std::size_t prefixLength = std::strlen(m_side.prefix());
     const std::size_t nameLength = std::strlen(name);
     if (prefixLength + nameLength > std::size_t(maxPathLength)) {
-        Core::debugPrintf("Path too long - skipping this message: %s%s\n", m_side.prefix(), name);
+        Core::debugPrintf("Path too long - skipping this message: %s%s\n", printable(m_side.prefix()).c_str(),
+                          printable(name).c_str());
         return stepAbandon;
     }
     std::memcpy(m_path, m_side.prefix(), prefixLength);
@@ -371,7 +374,7 @@ MessageReader::Step MessageReader::readNumbers(EntryType type, bool withRange)
         if (Step step = readNumber(value, isFloat); step != stepOk)
             return step;
         if (count == maxListValues) {
-            Core::debugPrintf("Too many values for %s - skipping the rest\n", m_path);
+            Core::debugPrintf("Too many values for %s - skipping the rest\n", printable(m_path).c_str());
             return stepAbandon;
         }
         if (isFloat)
@@ -401,7 +404,7 @@ MessageReader::Step MessageReader::readBools(EntryType type, bool withRange)
         if (Step step = readNumber(value, false); step != stepOk)
             return step;
         if (count == maxListValues) {
-            Core::debugPrintf("Too many values for %s - skipping the rest\n", m_path);
+            Core::debugPrintf("Too many values for %s - skipping the rest\n", printable(m_path).c_str());
             return stepAbandon;
         }
         m_session.entryBool(m_path, type, value != 0, index);
@@ -426,7 +429,7 @@ MessageReader::Step MessageReader::readStrings(EntryType type, bool withRange)
         if (Step step = readQuoted(text, maxValueLength); step != stepOk)
             return step;
         if (count == maxListValues) {
-            Core::debugPrintf("Too many values for %s - skipping the rest\n", m_path);
+            Core::debugPrintf("Too many values for %s - skipping the rest\n", printable(m_path).c_str());
             return stepAbandon;
         }
         m_session.entryString(m_path, type, text, index);
@@ -446,7 +449,7 @@ MessageReader::Step MessageReader::readEnums(EntryType type, bool withRange)
             if (Step step = readQuoted(text, maxValueLength); step != stepOk)
                 return step;
             if (number == maxListValues) {
-                Core::debugPrintf("Too many choices for %s - skipping the rest\n", m_path);
+                Core::debugPrintf("Too many choices for %s - skipping the rest\n", printable(m_path).c_str());
                 return stepAbandon;
             }
             m_session.entryEnumString(m_path, type, text, number);
@@ -466,7 +469,7 @@ MessageReader::Step MessageReader::readEnums(EntryType type, bool withRange)
         if (Step step = readQuoted(text, maxValueLength); step != stepOk)
             return step;
         if (count == maxListValues) {
-            Core::debugPrintf("Too many values for %s - skipping the rest\n", m_path);
+            Core::debugPrintf("Too many values for %s - skipping the rest\n", printable(m_path).c_str());
             return stepAbandon;
         }
         m_session.entryEnum(m_path, type, text, index);

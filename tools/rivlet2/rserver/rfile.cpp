@@ -1,5 +1,7 @@
 #include "rserver/rfile.h"
 
+#include "riv/printable.h"
+
 #include <Core/Debug.h>
 #include <Core/Printf.h>
 #include <Core/Utf8.h>
@@ -331,7 +333,7 @@ int Loader::parseDefine()
     if (token != tokenPath && token != tokenWord && !isNumberToken(token))
         return token;
     if (name.size() > std::size_t(maxDefineLength) || std::strlen(m_token) > std::size_t(maxDefineLength))
-        Core::debugPrintf("Tweak file: definition %s is too long - skipped\n", name.c_str());
+        Core::debugPrintf("Tweak file: definition %s is too long - skipped\n", RIV::printable(name).c_str());
     else
         define(name.c_str(), m_token);
     return next();
@@ -382,8 +384,8 @@ int Loader::parseList(const char* name)
         if (int(values.size()) < maxListValues) {
             values.push_back(numberValue(token, m_token));
         } else if (!reportedExtra) {
-            Core::debugPrintf("Tweak file: %s has more than %d values - the rest is ignored\n", name,
-                              maxListValues);
+            Core::debugPrintf("Tweak file: %s has more than %d values - the rest is ignored\n",
+                              RIV::printable(name).c_str(), maxListValues);
             reportedExtra = true;
         }
     }

@@ -1,5 +1,6 @@
 #include "rserver/tweakfile.h"
 
+#include "riv/printable.h"
 #include "rserver/tweaksystem.h"
 
 #include <Core/Debug.h>
@@ -36,7 +37,7 @@ bool Loader::buildPath(const char* name)
     const std::size_t directoryLength = std::strlen(m_directory);
     const std::size_t nameLength = std::strlen(name);
     if (directoryLength + 1 + nameLength > std::size_t(maxDirectoryLength)) {
-        Core::debugPrintf("Tweak file: path too long - value skipped: %s\n", name);
+        Core::debugPrintf("Tweak file: path too long - value skipped: %s\n", RIV::printable(name).c_str());
         return false;
     }
     std::memcpy(m_path, m_directory, directoryLength);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <random>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -307,6 +308,70 @@ TEST_F(Rivlet2ProtocolTest, BadInputIsReportedOrSkippedAndTheSessionGoesOn)
     }
 }
 
+// Bytes a diagnostic did not understand are quoted, never passed on raw:
+// every byte outside printable ASCII shows as \xNN.
+TEST_F(Rivlet2ProtocolTest, DiagnosticsQuoteForeignBytesAsHexEscapes)
+{
+    int value = 0;
+    TweakVar::addInt("v", &value, 0, 100);
+    const struct {
+        std::string input;
+        std::string message;
+    } cases[] = {
+        {"\x80junk\n", "Unknown message type: \\x80 - skipping this message"},
+        {"\x01junk\n", "Unknown message type: \\x01 - skipping this message"},
+        {"S'v'Q\xE9 5\n", "Unrecognised type Q\\xE9\n"},
+        {"S'v'\x7F\x1B 5\n", "Unrecognised type \\x7F\\x1B\n"},
+        {"S'" + std::string(300, '\x8A') + "'NI 5\n", "!Truncated [" + [] {
+             std::string escaped;
+             for (int i = 0; i < 255; ++i)
+                 escaped += "\\x8A";
+             return escaped;
+         }() + "]\n"},
+        {"P'\xE2 -" + std::string(200, 'p') + "'\nS'" + std::string(100, 'q') + "'NI 1\nP''\n",
+         "Path too long - skipping this message: \\xE2 -pp"},
+    };
+    TweakClient client(port);
+    for (const auto& test : cases) {
+        TweakTest::DebugCapture capture;
+        value = 0;
+        exchange(client, test.input + "S'v'NI 5\nL''\n");
+        EXPECT_EQ(value, 5) << test.message;
+        EXPECT_THAT(capture.text(), HasSubstr(test.message));
+    }
+}
+
+// Whatever a client sends, the server's diagnostics hold printable ASCII and
+// line ends only, and the next client gets the exact listing.
+TEST_F(Rivlet2ProtocolTest, RandomBytesLeaveOnlyPrintableDiagnostics)
+{
+    int value = 3;
+    TweakVar::addInt("v", &value, 0, 100);
+    std::mt19937 random(20240611);
+    std::string noise(64 * 1024, '\0');
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+
+    TweakTest::DebugCapture capture;
+    {
+        TweakClient client(port);
+        ASSERT_TRUE(client.send(noise));
+        client.close();
+    }
+    for (int round = 0; round < 5000 && !capture.contains("Closing socket..."); ++round) {
+        RServer::poll(0, false);
+        usleep(1000);
+    }
+    const std::string text = capture.text();
+    EXPECT_THAT(text, HasSubstr("Closing socket..."));
+    EXPECT_FALSE(text.empty());
+    for (const char c : text)
+        ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << "byte " << int(static_cast<unsigned char>(c));
+
+    TweakClient next(port);
+    EXPECT_THAT(exchange(next, "L''\n"), ElementsAre("T''", "E'v'NI0 100 3", "D''"));
+}
+
 TEST_F(Rivlet2ProtocolTest, AClientThatStopsInsideAMessageLosesItsSession)
 {
     int value = 0;
@@ -430,6 +495,12 @@ TEST(Rivlet2SessionTraceTest, TheBaseSessionTracesEveryRequest)
                              "entry: start enum strings e\n", "entry: enum e  1 = q\n", "entry: enum e[-1] = q\n",
                              "entry: string s[0] = u\n", "entry: string s[1] = w\n"})
         EXPECT_THAT(text, HasSubstr(line));
+
+    client.send("L'\x8A\xC3'\nS's'NS'\x80\x1B'\n");
+    for (int round = 0; round < 20 && !capture.contains("entry: string s[-1] = \\x80"); ++round)
+        server.poll(0, false);
+    EXPECT_THAT(capture.text(), HasSubstr("list: \\x8A\\xC3\n"));
+    EXPECT_THAT(capture.text(), HasSubstr("entry: string s[-1] = \\x80\\x1B\n"));
 }
 
 } // namespace

@@ -173,9 +173,10 @@ TEST_F(Rivlet2TweakFileTest, GrammarReportsStatements)
     }
 }
 
+// The report quotes the file's bytes escaped, as it quotes a peer's.
 TEST_F(Rivlet2TweakFileTest, ListsKeepAtMostAHundredValues)
 {
-    std::string text = "l = [";
+    std::string text = "'l\xE9' = [";
     for (int i = 0; i < 150; ++i)
         text += " " + std::to_string(i);
     TweakTest::DebugCapture capture;
@@ -184,7 +185,7 @@ TEST_F(Rivlet2TweakFileTest, ListsKeepAtMostAHundredValues)
     ASSERT_EQ(loader.calls.size(), 2u);
     EXPECT_THAT(loader.calls[0], testing::EndsWith(" 98 99 "));
     EXPECT_EQ(loader.calls[1], "int n=1");
-    EXPECT_TRUE(capture.contains("more than 100 values"));
+    EXPECT_TRUE(capture.contains("Tweak file: l\\xE9 has more than 100 values"));
 }
 
 TEST_F(Rivlet2TweakFileTest, StopEndsParsingBeforeTheNextStatement)

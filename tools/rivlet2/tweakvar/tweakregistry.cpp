@@ -1,5 +1,7 @@
 #include "tweakvar/tweakregistry.h"
 
+#include "riv/printable.h"
+
 #include <Core/Debug.h>
 #include <Core/Rampart/Singleton.h>
 #include <Core/Utf8.h>
@@ -238,7 +240,7 @@ TweakPathNode* TweakRegistry::lookUp(const char* name, bool create)
         return nullptr;
     if (!fitsPathBuffer(name)) {
         Core::debugPrintf("Tweak path refused (over %d components or %d bytes): %s\n", maxComponents,
-                          int(maxNameLength), name);
+                          int(maxNameLength), RIV::printable(name).c_str());
         return nullptr;
     }
     char absolute[Core::cPath::bufferSize];
