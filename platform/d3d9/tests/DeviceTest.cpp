@@ -8,7 +8,11 @@
 #include <GL/glcorearb.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -166,6 +170,47 @@ TEST_F(D3d9Device, FailedResetsLeaveTheDeviceAsItWas)
     ASSERT_EQ(device->Reset(&fits), D3D_OK);
     EXPECT_EQ(showsCleared(0x0000FF), 0x0000FFu);
     EXPECT_EQ(shownWidth, 32);
+}
+
+// Whether a thread of Mesa's software rasteriser (it names them
+// "llvmpipe-N") is alive in this process.
+bool rasteriserThreadsAlive()
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind("llvmpipe-", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A leak check at exit stops every thread of the process: the driver's
+// workers must be gone once the last device is, and a later device must
+// start them again.
+TEST(D3d9Shutdown, ReleasingTheLastDeviceStopsTheDriverThreads)
+{
+    for (int round = 0; round < 2; ++round) {
+        {
+            Ref<IDirect3D9> d3d;
+            d3d.p = Direct3DCreate9(D3D_SDK_VERSION);
+            ASSERT_NE(d3d.p, nullptr);
+            D3DPRESENT_PARAMETERS pp = parameters(8, 8);
+            Ref<IDirect3DDevice9> device;
+            ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING, &pp, &device),
+                      D3D_OK);
+            EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF204060u, 1.0f, 0), D3D_OK);
+            Ref<IDirect3DSurface9> backBuffer;
+            ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
+            const std::vector<uint32_t> pixels = d3d9test::readBack(device, backBuffer);
+            ASSERT_FALSE(pixels.empty());
+            EXPECT_EQ(pixels.front() & 0xFFFFFFu, 0x204060u) << "round " << round;
+            if (!rasteriserThreadsAlive())
+                GTEST_SKIP() << "the driver is not llvmpipe";
+        }
+        EXPECT_FALSE(rasteriserThreadsAlive()) << "round " << round;
+    }
 }
 
 TEST(D3d9Capabilities, TextureMemoryIsCountedInSixtyFourBitsAndClamped)

@@ -42,6 +42,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <spawn.h>
 #include <string>
@@ -109,6 +110,21 @@ int differingPixels(const QImage& a, const QImage& b)
         for (int x = 0; x < a.width(); ++x)
             count += qGray(a.pixel(x, y)) != qGray(b.pixel(x, y)) ? 1 : 0;
     return count;
+}
+
+// Whether a worker thread of Mesa's software rasteriser ("llvmpipe-N") lives:
+// the leak check at exit stops every thread, so the program's shutdown must
+// leave none behind.
+bool rasteriserThreadsAlive()
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind("llvmpipe-", 0) == 0)
+            return true;
+    }
+    return false;
 }
 
 template <class T>
@@ -192,6 +208,7 @@ TEST(StreakDemo, StartsOnItsSceneUnderXvfbAndDrawsTheFourModesDifferently)
         });
     });
     EXPECT_EQ(application.run(), 0);
+    EXPECT_FALSE(rasteriserThreadsAlive());
 
     ASSERT_FALSE(closer.captions.isEmpty());
     EXPECT_EQ(closer.captions.front(), QStringLiteral("Streak Fade (demo)"));
