@@ -127,17 +127,6 @@ bool rasteriserThreadsAlive()
     return false;
 }
 
-template <class T>
-T* findInWindows()
-{
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        const QList<T*> found = top->findChildren<T*>();
-        if (!found.isEmpty())
-            return found.front();
-    }
-    return nullptr;
-}
-
 TEST(StreakDemo, StartsOnItsSceneUnderXvfbAndDrawsTheFourModesDifferently)
 {
     if (!std::getenv(childFlag)) {

@@ -81,17 +81,6 @@ int litPixels(const QImage& image)
     return count;
 }
 
-template <class T>
-T* findInWindows()
-{
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        const QList<T*> found = top->findChildren<T*>();
-        if (!found.isEmpty())
-            return found.front();
-    }
-    return nullptr;
-}
-
 TEST(StreakDemoNetworkNoise, RandomBytesOnTheTweakPortLeaveTheProgramServingAndDrawing)
 {
     if (!std::getenv(childFlag)) {

@@ -2,6 +2,10 @@
 // parent runs the child under xvfb-run and checks its exit status.
 #pragma once
 
+#include <QApplication>
+#include <QList>
+#include <QWidget>
+
 #include <string>
 #include <vector>
 
@@ -27,3 +31,15 @@ struct GridSceneCommandLine {
 
 // Handles events for the given time.
 void spin(int milliseconds);
+
+// The first widget of class T in any top-level window, or null.
+template <class T>
+T* findInWindows()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const QList<T*> found = top->findChildren<T*>();
+        if (!found.isEmpty())
+            return found.front();
+    }
+    return nullptr;
+}
