@@ -218,13 +218,7 @@ TEST(StreakDemo, StartsOnItsSceneUnderXvfbAndDrawsTheFourModesDifferently)
     ASSERT_TRUE(tokens.hasMatch()) << aboutText.toStdString();
     EXPECT_GT(tokens.captured(1).toInt(), 0);
     EXPECT_EQ(tokens.captured(1).toInt(), materialTokens);
-    EXPECT_EQ(listing, "T''\n"
-                       "E'fade_amount'NF0 1132462080 1127153664\n"
-                       "E'lerp_amount'NF0 1120403456 1106247680\n"
-                       "E'gauss_amount'NF0 1048576000 1041865114\n"
-                       "E'gauss_curve'NF0 981668463 933741996\n"
-                       "E'gauss_passes'NI0 100 16\n"
-                       "D''\n");
+    EXPECT_EQ(listing, defaultTweakListing);
     ASSERT_TRUE(sawView);
     ASSERT_EQ(shots.size(), 4u);
     for (const QImage& shot : shots)

@@ -148,13 +148,7 @@ TEST(StreakDemoNetworkNoise, RandomBytesOnTheTweakPortLeaveTheProgramServingAndD
     EXPECT_EQ(closedBoxes.front(), QStringLiteral("Streak Fade (demo)"));
     EXPECT_TRUE(noBoxOpen);
     EXPECT_TRUE(sent);
-    EXPECT_EQ(listing, "T''\n"
-                       "E'fade_amount'NF0 1132462080 1127153664\n"
-                       "E'lerp_amount'NF0 1120403456 1106247680\n"
-                       "E'gauss_amount'NF0 1048576000 1041865114\n"
-                       "E'gauss_curve'NF0 981668463 933741996\n"
-                       "E'gauss_passes'NI0 100 16\n"
-                       "D''\n");
+    EXPECT_EQ(listing, defaultTweakListing);
     ASSERT_FALSE(before.isNull());
     ASSERT_FALSE(after.isNull());
     EXPECT_EQ(after.size(), before.size());
