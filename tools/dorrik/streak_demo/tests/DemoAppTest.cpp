@@ -1,5 +1,5 @@
 // The whole program on a virtual X display: the test starts itself again
-// under xvfb-run and drives the running application from inside.
+// on an X server of its own and drives the running application from inside.
 
 #include "TweakClient.h"
 #include "XvfbChild.h"
@@ -130,8 +130,8 @@ bool rasteriserThreadsAlive()
 TEST(StreakDemo, StartsOnItsSceneUnderXvfbAndDrawsTheFourModesDifferently)
 {
     if (!std::getenv(childFlag)) {
-        if (!onPath("xvfb-run"))
-            GTEST_SKIP() << "xvfb-run is not installed";
+        if (!xvfbInstalled())
+            GTEST_SKIP() << "Xvfb is not installed";
         const std::string home = ::testing::TempDir() + "streak_demo_home";
         QDir().mkpath(QString::fromStdString(home));
         EXPECT_EQ(runUnderXvfb(childFlag, "StreakDemo.*", home), 0);
@@ -263,8 +263,8 @@ TEST(StreakDemoReload, ChangedTextureAndShaderShowAfterReactivation)
 {
     namespace fs = std::filesystem;
     if (!std::getenv(childFlag)) {
-        if (!onPath("xvfb-run"))
-            GTEST_SKIP() << "xvfb-run is not installed";
+        if (!xvfbInstalled())
+            GTEST_SKIP() << "Xvfb is not installed";
         if (!onPath("convert-im6.q16"))
             GTEST_SKIP() << "ImageMagick is not installed";
         const fs::path self = selfPath();

@@ -1,7 +1,7 @@
 // The whole program on a virtual X display, fed what once took it down: a
 // shader edited into texts that crashed the compiler, a window wider than
 // the device can draw, and NaN tweaks. It must keep drawing. The test starts
-// itself again under xvfb-run, beside its own copy of the shaders.
+// itself again on a virtual X server, beside its own copy of the shaders.
 
 #include "TweakClient.h"
 #include "XvfbChild.h"
@@ -86,8 +86,8 @@ struct Shot {
 TEST(StreakDemoResilience, KeepsDrawingThroughCrashingShadersHugeWindowsAndNaNTweaks)
 {
     if (!std::getenv(childFlag)) {
-        if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)
-            GTEST_SKIP() << "xvfb-run is not installed";
+        if (!xvfbInstalled())
+            GTEST_SKIP() << "Xvfb is not installed";
         // A fresh copy of the demo's shaders, which the test edits.
         std::filesystem::remove_all(shaderFolder());
         std::filesystem::copy(VESK_SOURCE_DIR "/tools/dorrik/streak_demo/shaders", shaderFolder(),

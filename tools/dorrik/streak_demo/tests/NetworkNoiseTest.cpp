@@ -1,7 +1,7 @@
 // The whole program on a virtual X display, its description box closed and
 // its view drawing, takes 64 KiB of random bytes on the tweak port: it must
 // keep running, serve the next client the exact listing and keep drawing.
-// The test starts itself again under xvfb-run.
+// The test starts itself again on a virtual X server.
 
 #include "TweakClient.h"
 #include "XvfbChild.h"
@@ -84,8 +84,8 @@ int litPixels(const QImage& image)
 TEST(StreakDemoNetworkNoise, RandomBytesOnTheTweakPortLeaveTheProgramServingAndDrawing)
 {
     if (!std::getenv(childFlag)) {
-        if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)
-            GTEST_SKIP() << "xvfb-run is not installed";
+        if (!xvfbInstalled())
+            GTEST_SKIP() << "Xvfb is not installed";
         const std::string home = ::testing::TempDir() + "streak_demo_noise_home";
         QDir().mkpath(QString::fromStdString(home));
         EXPECT_EQ(runUnderXvfb(childFlag, "StreakDemoNetworkNoise.*", home), 0);

@@ -3,9 +3,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <vector>
 
@@ -18,21 +22,73 @@ std::string selfPath()
     return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
 }
 
+namespace {
+
+// Starts Xvfb on a display it picks itself (-displayfd), so tests run side by
+// side never race for a display number as "xvfb-run -a" does. The display
+// number, or -1 when the server did not start.
+int startServer(pid_t& server)
+{
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, report[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
+                    const_cast<char*>("-screen"), const_cast<char*>("0"), const_cast<char*>("1280x1024x24"),
+                    const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
+    const int spawned = posix_spawnp(&server, "Xvfb", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(report[1]);
+    if (spawned != 0) {
+        ::close(report[0]);
+        return -1;
+    }
+    // The server writes the number and a line feed once it accepts clients.
+    std::string text;
+    char byte = 0;
+    while (text.size() < 16 && ::read(report[0], &byte, 1) == 1 && byte != '\n')
+        text.push_back(byte);
+    ::close(report[0]);
+    if (byte != '\n' || text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+        ::kill(server, SIGTERM);
+        ::waitpid(server, nullptr, 0);
+        return -1;
+    }
+    return std::stoi(text);
+}
+
+} // namespace
+
+bool xvfbInstalled()
+{
+    return std::system("command -v Xvfb > /dev/null 2>&1") == 0;
+}
+
 int runUnderXvfb(const char* childFlag, const std::string& filter, const std::string& home,
                  const std::string& program)
 {
-    std::vector<std::string> arguments = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", program,
-                                          "--gtest_filter=" + filter};
+    pid_t server = 0;
+    const int display = startServer(server);
+    if (display < 0)
+        return -1;
+    std::vector<std::string> arguments = {program, "--gtest_filter=" + filter};
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     std::vector<std::string> variables = {std::string(childFlag) + "=1", "QT_QPA_PLATFORM=xcb", "HOME=" + home,
-                                          "XDG_CONFIG_HOME=" + home + "/config", "RIVLET_PORT=0"};
+                                          "XDG_CONFIG_HOME=" + home + "/config", "RIVLET_PORT=0",
+                                          "DISPLAY=:" + std::to_string(display)};
     for (char** entry = environ; *entry; ++entry) {
         const std::string variable = *entry;
-        if (variable.rfind("QT_QPA_PLATFORM=", 0) != 0 && variable.rfind("HOME=", 0) != 0 &&
-            variable.rfind("XDG_CONFIG_HOME=", 0) != 0)
+        bool replaced = false;
+        for (const char* name : {"QT_QPA_PLATFORM=", "HOME=", "XDG_CONFIG_HOME=", "DISPLAY=", "XAUTHORITY="})
+            replaced = replaced || variable.rfind(name, 0) == 0;
+        if (!replaced)
             variables.push_back(variable);
     }
     std::vector<char*> envp;
@@ -40,11 +96,13 @@ int runUnderXvfb(const char* childFlag, const std::string& filter, const std::st
         envp.push_back(variable.data());
     envp.push_back(nullptr);
     pid_t child = 0;
-    if (posix_spawnp(&child, "xvfb-run", nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return -1;
     int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const bool started = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0;
+    if (started)
+        ::waitpid(child, &status, 0);
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    return started && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 GridSceneCommandLine::GridSceneCommandLine()

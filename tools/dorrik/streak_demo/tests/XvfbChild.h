@@ -1,5 +1,5 @@
 // Whole-program tests start themselves again on a virtual X display: the
-// parent runs the child under xvfb-run and checks its exit status.
+// parent runs the child on an Xvfb server of its own and checks its exit status.
 #pragma once
 
 #include <QApplication>
@@ -12,8 +12,11 @@
 // The path of the running test program.
 std::string selfPath();
 
-// Runs program (this test program by default) with the tests of filter under
-// xvfb-run, in the xcb platform with home as its home and the environment
+// Whether the virtual X server is installed.
+bool xvfbInstalled();
+
+// Runs program (this test program by default) with the tests of filter on a
+// virtual X server of its own, in the xcb platform with home as its home and the environment
 // variable childFlag set; the child's exit status, or -1.
 int runUnderXvfb(const char* childFlag, const std::string& filter, const std::string& home,
                  const std::string& program = selfPath());
