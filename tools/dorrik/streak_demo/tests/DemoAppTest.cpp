@@ -311,8 +311,12 @@ TEST(StreakDemoReload, ChangedTextureAndShaderShowAfterReactivation)
 
                 // The base texture becomes plain red while the program is in the background.
                 setApplicationActiveCheck([] { return false; });
-                converted = runProgram({"convert-im6.q16", "-size", "64x64", "xc:red",
-                                        "TGA:" + (folder / "graphics" / "base.tga").string()});
+                const fs::path base = folder / "graphics" / "base.tga";
+                std::error_code error;
+                const std::uintmax_t sizeBefore = fs::file_size(base, error);
+                converted = runProgram({"convert-im6.q16", "-size", "64x64", "xc:red", "TGA:" + base.string()});
+                // The 64x64 image is smaller than the 256x256 one it replaces.
+                converted = converted && !error && fs::file_size(base, error) < sizeBefore && !error;
                 spin(1200);
                 setApplicationActiveCheck([] { return true; });
                 // A loaded machine takes a while to convert and draw; the
