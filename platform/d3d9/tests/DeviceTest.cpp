@@ -1,5 +1,6 @@
 // The OpenGL device without programs, and the recording device.
 #include "Capabilities.h"
+#include "RasteriserThreads.h"
 #include "TestDevice.h"
 #include "d3d9platform.h"
 #include "d3d9shaderblob.h"
@@ -10,8 +11,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -170,20 +169,6 @@ TEST_F(D3d9Device, FailedResetsLeaveTheDeviceAsItWas)
     ASSERT_EQ(device->Reset(&fits), D3D_OK);
     EXPECT_EQ(showsCleared(0x0000FF), 0x0000FFu);
     EXPECT_EQ(shownWidth, 32);
-}
-
-// Whether a thread of Mesa's software rasteriser (it names them
-// "llvmpipe-N") is alive in this process.
-bool rasteriserThreadsAlive()
-{
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name.rfind("llvmpipe-", 0) == 0)
-            return true;
-    }
-    return false;
 }
 
 // A leak check at exit stops every thread of the process: the driver's

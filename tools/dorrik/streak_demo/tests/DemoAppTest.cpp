@@ -1,6 +1,7 @@
 // The whole program on a virtual X display: the test starts itself again
 // on an X server of its own and drives the running application from inside.
 
+#include "RasteriserThreads.h"
 #include "TweakClient.h"
 #include "XvfbChild.h"
 
@@ -42,7 +43,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <spawn.h>
 #include <string>
@@ -110,21 +110,6 @@ int differingPixels(const QImage& a, const QImage& b)
         for (int x = 0; x < a.width(); ++x)
             count += qGray(a.pixel(x, y)) != qGray(b.pixel(x, y)) ? 1 : 0;
     return count;
-}
-
-// Whether a worker thread of Mesa's software rasteriser ("llvmpipe-N") lives:
-// the leak check at exit stops every thread, so the program's shutdown must
-// leave none behind.
-bool rasteriserThreadsAlive()
-{
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name.rfind("llvmpipe-", 0) == 0)
-            return true;
-    }
-    return false;
 }
 
 TEST(StreakDemo, StartsOnItsSceneUnderXvfbAndDrawsTheFourModesDifferently)
