@@ -57,7 +57,38 @@ bool waitFor(Read read, T value)
     return read() == value;
 }
 
-using DetailRenderGL = DemoRenderFixture;
+std::string floatBits(float value)
+{
+    return std::to_string(std::bit_cast<int32_t>(value));
+}
+
+// "E'name'NF<min> <max> <value>" with each given as its bits.
+std::string floatEntry(const char* name, float min, float max, float value)
+{
+    return std::string("E'") + name + "'NF" + floatBits(min) + " " + floatBits(max) + " " + floatBits(value) + "\n";
+}
+
+// The registered ranges and defaults.
+void restoreTweaks(int port)
+{
+    tweakExchange(port,
+                  floatEntry("fade_amount", 0.0f, 256.0f, 175.0f) + floatEntry("lerp_amount", 0.0f, 100.0f, 30.0f) +
+                      floatEntry("gauss_amount", 0.0f, 0.25f, 0.15f) +
+                      floatEntry("gauss_curve", 0.0f, 0.001f, 0.00002f) + "E'gauss_passes'NI0 100 16\nL''\n",
+                  "D''\n");
+}
+
+// Each test starts from the registered ranges and defaults, whatever the
+// tests before it in this program sent.
+class DetailRenderGL : public DemoRenderFixture {
+protected:
+    void SetUp() override
+    {
+        DemoRenderFixture::SetUp();
+        if (!IsSkipped() && !HasFatalFailure())
+            restoreTweaks(tweakPort);
+    }
+};
 
 TEST_F(DetailRenderGL, ConstantDetailComesOutUnchangedAndIsPreviewedInABlackFrame)
 {
@@ -201,27 +232,6 @@ TEST_F(DetailRenderGL, RealtimeBlurNeverRunsMoreThanTheRegisteredMaximumOfPasses
     EXPECT_LE(channelDistance(asked, 0x505050), 8);
 }
 
-std::string floatBits(float value)
-{
-    return std::to_string(std::bit_cast<int32_t>(value));
-}
-
-// "E'name'NF<min> <max> <value>" with each given as its bits.
-std::string floatEntry(const char* name, float min, float max, float value)
-{
-    return std::string("E'") + name + "'NF" + floatBits(min) + " " + floatBits(max) + " " + floatBits(value) + "\n";
-}
-
-// The registered ranges and defaults, for the tests after these.
-void restoreTweaks(int port)
-{
-    tweakExchange(port,
-                  floatEntry("fade_amount", 0.0f, 256.0f, 175.0f) + floatEntry("lerp_amount", 0.0f, 100.0f, 30.0f) +
-                      floatEntry("gauss_amount", 0.0f, 0.25f, 0.15f) +
-                      floatEntry("gauss_curve", 0.0f, 0.001f, 0.00002f) + "E'gauss_passes'NI0 100 16\nL''\n",
-                  "D''\n");
-}
-
 TEST_F(DetailRenderGL, WithoutPassesTheRealtimeCopyIsTheDetailTexture)
 {
     const RefCount<RootChunk> first(makeDetailScene({solidImage(16, 0xC02020)}, "", 0.0f, 0.0f));
@@ -238,7 +248,6 @@ TEST_F(DetailRenderGL, WithoutPassesTheRealtimeCopyIsTheDetailTexture)
             << passes;
         EXPECT_LT(brightness(pixel(16 + 5, 20)), 8) << passes << ": unblurred";
     }
-    restoreTweaks(tweakPort);
 }
 
 TEST_F(DetailRenderGL, AnUnknownBlurTypeBlursInRealTime)
@@ -254,7 +263,6 @@ TEST_F(DetailRenderGL, AnUnknownBlurTypeBlursInRealTime)
     EXPECT_GT(spread(), 8);
     ASSERT_TRUE(drawFrame(scene.get(), DetailRender::Lerp, 0.0f, 0.1f));
     EXPECT_EQ(spread(), 0) << "lerp with one frame draws the texture";
-    restoreTweaks(tweakPort);
 }
 
 // NaN ranges and values from a client, and finite extremes, leave the copy
