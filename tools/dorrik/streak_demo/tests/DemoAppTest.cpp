@@ -15,6 +15,7 @@
 #include "vesklib/docs/DocManager.h"
 #include "vesklib/docs/LumDoc.h"
 #include "vesklib/output/AboutCommand.h"
+#include "vesklib/output/EventFilter.h"
 #include "vesklib/views/AttribView.h"
 #include "vesklib/views/ParamEdit.h"
 #include "vesklib/window/MainWindow.h"
@@ -302,7 +303,15 @@ TEST(StreakDemoReload, ChangedTextureAndShaderShowAfterReactivation)
                 converted = runProgram({"convert-im6.q16", "-size", "64x64", "xc:red", "TGA:" + base.string()});
                 // The 64x64 image is smaller than the 256x256 one it replaces.
                 converted = converted && !error && fs::file_size(base, error) < sizeBefore && !error;
-                spin(1200);
+                // The program must see a background tick while inactive, after the change. The
+                // ticks come every 500 ms, but any activity, even a status message that
+                // expires, puts them off: wait for one rather than for a time.
+                int ticks = 0;
+                const QMetaObject::Connection counting =
+                    QObject::connect(EventFilter::instance(), &EventFilter::background, [&](int) { ++ticks; });
+                for (int waited = 0; ticks == 0 && waited < 20000; waited += 50)
+                    spin(50);
+                QObject::disconnect(counting);
                 setApplicationActiveCheck([] { return true; });
                 // A loaded machine takes a while to convert and draw; the
                 // frame is read until it shows the change or time runs out.
