@@ -106,6 +106,35 @@ TEST_F(WindowTest, StoredGeometryIsFittedIntoTheScreen)
     EXPECT_EQ(PaneTree::countPanes(root.centralWidget()), 1);
 }
 
+// A maximized window stores the size it has, so closing and opening it again
+// does not shrink the window a sixteenth each time.
+TEST_F(WindowTest, AMaximizedWindowKeepsItsStoredSizeFromStartToStart)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QSettings s = store();
+    s.setValue("/W/x", area.left());
+    s.setValue("/W/y", area.top());
+    s.setValue("/W/w", area.width());
+    s.setValue("/W/h", area.height());
+    s.setValue("/W/maximized", true);
+    QSize first;
+    for (int start = 0; start < 3; ++start) {
+        PaneManager root;
+        root.loadSettings(s, "/W");
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(root.isMaximized());
+        root.saveSettings(s, "/W");
+        const QSize stored(s.value("/W/w").toInt(), s.value("/W/h").toInt());
+        if (start == 0)
+            first = stored;
+        // The window's frame may take a few pixels of the screen, never a sixteenth.
+        EXPECT_GT(stored.width(), area.width() * 15 / 16) << "start " << start;
+        EXPECT_GT(stored.height(), area.height() * 15 / 16) << "start " << start;
+        EXPECT_EQ(stored, first) << "start " << start;
+        EXPECT_TRUE(s.value("/W/maximized").toBool());
+    }
+}
+
 // Stored numbers near the int limits are bounded before any offset is
 // added to them; the window still lands on the screen.
 TEST_F(WindowTest, StoredGeometryNearTheIntLimitsIsBounded)

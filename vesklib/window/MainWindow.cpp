@@ -198,11 +198,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::saveSettings(QSettings& store, const QString& key)
 {
-    QRect frame = normalGeometry().isValid() ? normalGeometry() : geometry();
-    store.setValue(key + "/x", frame.x());
-    store.setValue(key + "/y", frame.y());
-    store.setValue(key + "/w", frame.width());
-    store.setValue(key + "/h", frame.height());
+    // The place and size the window has now, as move and resize take them. A
+    // maximized window's restored size is the stored one less a sixteenth, so
+    // storing that instead would shrink it at every start.
+    store.setValue(key + "/x", pos().x());
+    store.setValue(key + "/y", pos().y());
+    store.setValue(key + "/w", width());
+    store.setValue(key + "/h", height());
     store.setValue(key + "/maximized", isMaximized());
     store.setValue(key + "/toolbars", saveState().toBase64());
 }
