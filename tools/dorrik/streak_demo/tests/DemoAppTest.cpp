@@ -118,9 +118,7 @@ TEST(StreakDemo, StartsOnItsSceneUnderXvfbAndDrawsTheFourModesDifferently)
     if (!std::getenv(childFlag)) {
         if (!xvfbInstalled())
             GTEST_SKIP() << "Xvfb is not installed";
-        const std::string home = ::testing::TempDir() + "streak_demo_home";
-        QDir().mkpath(QString::fromStdString(home));
-        EXPECT_EQ(runUnderXvfb(childFlag, "StreakDemo.*", home), 0);
+        EXPECT_EQ(runUnderXvfb(childFlag, "StreakDemo.*", "streak_demo_home"), 0);
         return;
     }
 
@@ -267,9 +265,7 @@ TEST(StreakDemoReload, ChangedTextureAndShaderShowAfterReactivation)
             fs::copy(fs::canonical(self.parent_path() / data), folder / data, fs::copy_options::recursive);
         for (const char* data : {"vesklib", "veskrender"})
             fs::create_directory_symlink(fs::canonical(self.parent_path() / data), folder / data);
-        const std::string home = ::testing::TempDir() + "streak_demo_reload_home";
-        QDir().mkpath(QString::fromStdString(home));
-        EXPECT_EQ(runUnderXvfb(childFlag, "StreakDemoReload.*", home, program.string()), 0);
+        EXPECT_EQ(runUnderXvfb(childFlag, "StreakDemoReload.*", "streak_demo_reload_home", program.string()), 0);
         fs::remove_all(folder);
         return;
     }

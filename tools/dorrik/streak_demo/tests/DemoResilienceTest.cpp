@@ -92,9 +92,7 @@ TEST(StreakDemoResilience, KeepsDrawingThroughCrashingShadersHugeWindowsAndNaNTw
         std::filesystem::remove_all(shaderFolder());
         std::filesystem::copy(VESK_SOURCE_DIR "/tools/dorrik/streak_demo/shaders", shaderFolder(),
                               std::filesystem::copy_options::recursive);
-        const std::string home = ::testing::TempDir() + "streak_demo_resilience_home";
-        std::filesystem::create_directories(home);
-        EXPECT_EQ(runUnderXvfb(childFlag, "StreakDemoResilience.*", home), 0);
+        EXPECT_EQ(runUnderXvfb(childFlag, "StreakDemoResilience.*", "streak_demo_resilience_home"), 0);
         return;
     }
 

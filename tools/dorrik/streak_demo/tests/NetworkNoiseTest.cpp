@@ -86,9 +86,7 @@ TEST(StreakDemoNetworkNoise, RandomBytesOnTheTweakPortLeaveTheProgramServingAndD
     if (!std::getenv(childFlag)) {
         if (!xvfbInstalled())
             GTEST_SKIP() << "Xvfb is not installed";
-        const std::string home = ::testing::TempDir() + "streak_demo_noise_home";
-        QDir().mkpath(QString::fromStdString(home));
-        EXPECT_EQ(runUnderXvfb(childFlag, "StreakDemoNetworkNoise.*", home), 0);
+        EXPECT_EQ(runUnderXvfb(childFlag, "StreakDemoNetworkNoise.*", "streak_demo_noise_home"), 0);
         return;
     }
 

@@ -1,5 +1,7 @@
 #include "XvfbChild.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include <vector>
 
@@ -68,9 +71,16 @@ bool xvfbInstalled()
     return std::system("command -v Xvfb > /dev/null 2>&1") == 0;
 }
 
-int runUnderXvfb(const char* childFlag, const std::string& filter, const std::string& home,
+int runUnderXvfb(const char* childFlag, const std::string& filter, const std::string& homeName,
                  const std::string& program)
 {
+    // A new home for every run: what an earlier run stored (its window's place
+    // and size, its recent files) must not shape this one.
+    const std::filesystem::path home =
+        std::filesystem::path(::testing::TempDir()) / (homeName + "_" + std::to_string(::getpid()));
+    std::error_code error;
+    std::filesystem::remove_all(home, error);
+    std::filesystem::create_directories(home, error);
     pid_t server = 0;
     const int display = startServer(server);
     if (display < 0)
@@ -80,8 +90,8 @@ int runUnderXvfb(const char* childFlag, const std::string& filter, const std::st
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    std::vector<std::string> variables = {std::string(childFlag) + "=1", "QT_QPA_PLATFORM=xcb", "HOME=" + home,
-                                          "XDG_CONFIG_HOME=" + home + "/config", "RIVLET_PORT=0",
+    std::vector<std::string> variables = {std::string(childFlag) + "=1", "QT_QPA_PLATFORM=xcb", "HOME=" + home.string(),
+                                          "XDG_CONFIG_HOME=" + (home / "config").string(), "RIVLET_PORT=0",
                                           "DISPLAY=:" + std::to_string(display)};
     for (char** entry = environ; *entry; ++entry) {
         const std::string variable = *entry;
@@ -102,6 +112,7 @@ int runUnderXvfb(const char* childFlag, const std::string& filter, const std::st
         ::waitpid(child, &status, 0);
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
+    std::filesystem::remove_all(home, error);
     return started && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -16,9 +16,10 @@ std::string selfPath();
 bool xvfbInstalled();
 
 // Runs program (this test program by default) with the tests of filter on a
-// virtual X server of its own, in the xcb platform with home as its home and the environment
-// variable childFlag set; the child's exit status, or -1.
-int runUnderXvfb(const char* childFlag, const std::string& filter, const std::string& home,
+// virtual X server of its own, in the xcb platform with the environment
+// variable childFlag set and a new, empty home named after homeName, removed
+// afterwards; the child's exit status, or -1.
+int runUnderXvfb(const char* childFlag, const std::string& filter, const std::string& homeName,
                  const std::string& program = selfPath());
 
 // The command line of the demo on its grid scene, run from this test
