@@ -74,6 +74,10 @@ bool xvfbInstalled()
 int runUnderXvfb(const char* childFlag, const std::string& filter, const std::string& homeName,
                  const std::string& program)
 {
+    pid_t server = 0;
+    const int display = startServer(server);
+    if (display < 0)
+        return -1;
     // A new home for every run: what an earlier run stored (its window's place
     // and size, its recent files) must not shape this one.
     const std::filesystem::path home =
@@ -81,10 +85,6 @@ int runUnderXvfb(const char* childFlag, const std::string& filter, const std::st
     std::error_code error;
     std::filesystem::remove_all(home, error);
     std::filesystem::create_directories(home, error);
-    pid_t server = 0;
-    const int display = startServer(server);
-    if (display < 0)
-        return -1;
     std::vector<std::string> arguments = {program, "--gtest_filter=" + filter};
     std::vector<char*> argv;
     for (std::string& argument : arguments)
