@@ -30,7 +30,7 @@
 #include "scene/model/RootChunk.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMessageBox>
 #include <QLabel>
@@ -294,11 +294,13 @@ TEST(StreakDemoReload, ChangedTextureAndShaderShowAfterReactivation)
                 // The base texture becomes plain red while the program is in the background.
                 setApplicationActiveCheck([] { return false; });
                 const fs::path base = folder / "graphics" / "base.tga";
-                std::error_code error;
-                const std::uintmax_t sizeBefore = fs::file_size(base, error);
-                converted = runProgram({"convert-im6.q16", "-size", "64x64", "xc:red", "TGA:" + base.string()});
+                std::error_code missingBefore, missingAfter;
+                const std::uintmax_t sizeBefore = fs::file_size(base, missingBefore);
+                const bool ran =
+                    runProgram({"convert-im6.q16", "-size", "64x64", "xc:red", "TGA:" + base.string()});
                 // The 64x64 image is smaller than the 256x256 one it replaces.
-                converted = converted && !error && fs::file_size(base, error) < sizeBefore && !error;
+                const std::uintmax_t sizeAfter = fs::file_size(base, missingAfter);
+                converted = ran && !missingBefore && !missingAfter && sizeAfter < sizeBefore;
                 // The program must see a background tick while inactive, after the change. The
                 // ticks come every 500 ms, but any activity, even a status message that
                 // expires, puts them off: wait for one rather than for a time.

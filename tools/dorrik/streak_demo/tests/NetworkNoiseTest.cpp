@@ -14,7 +14,6 @@
 #include "rserver/server.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
