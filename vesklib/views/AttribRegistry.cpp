@@ -1,54 +1,41 @@
 #include "vesklib/views/AttribRegistry.h"
 
+#include <utility>
+
 namespace {
 
-struct Registry {
-    std::map<int32_t, std::vector<LumParameter*>> renderer;
-    std::vector<std::pair<std::string, std::vector<LumParameter*>>> textureTypes;
-};
+using TextureTypes = std::vector<std::pair<std::string, std::vector<LumParameter*>>>;
 
-Registry& registry()
+TextureTypes& textureTypes()
 {
-    static Registry r;
-    return r;
+    static TextureTypes types;
+    return types;
 }
 
 } // namespace
 
-void registerAttribParameter(int32_t kind, LumParameter* parameter)
-{
-    registry().renderer[kind].push_back(parameter);
-}
-
-const std::vector<LumParameter*>& attribParameters(int32_t kind)
-{
-    static const std::vector<LumParameter*> none;
-    const auto found = registry().renderer.find(kind);
-    return found == registry().renderer.end() ? none : found->second;
-}
-
 void registerTextureType(const std::string& name, const std::vector<LumParameter*>& parameters)
 {
-    for (auto& [known, rows] : registry().textureTypes) {
+    for (auto& [known, rows] : textureTypes()) {
         if (known == name) {
             rows = parameters;
             return;
         }
     }
-    registry().textureTypes.emplace_back(name, parameters);
+    textureTypes().emplace_back(name, parameters);
 }
 
 std::vector<std::string> textureTypeNames()
 {
     std::vector<std::string> names;
-    for (const auto& entry : registry().textureTypes)
+    for (const auto& entry : textureTypes())
         names.push_back(entry.first);
     return names;
 }
 
 const std::vector<LumParameter*>* textureTypeParameters(const std::string& name)
 {
-    for (const auto& [known, rows] : registry().textureTypes)
+    for (const auto& [known, rows] : textureTypes())
         if (known == name)
             return &rows;
     return nullptr;

@@ -26,6 +26,7 @@
 
 #include "pixelgrove/image.h"
 
+#include "veskrender/render/RendererRegistry.h"
 #include "veskrender/shader/Shader.h"
 #include "veskrender/shader/ShaderRegistry.h"
 
@@ -384,8 +385,13 @@ void AttribView::addParamRows(ParamEdit* page, int32_t kind, Chunk* object, cons
             rows[rowKey.id()][parameter->name.id()] = parameter;
         }
     };
-    if (!(flags & 2))
-        gather(attribParameters(kind));
+    if (!(flags & 2)) {
+        for (const Renderer* renderer : registeredRenderers()) {
+            const auto found = renderer->attribParameters.find(kind);
+            if (found != renderer->attribParameters.end())
+                gather(found->second);
+        }
+    }
     if (!(flags & 4)) {
         const auto& plugins = pluginRegistry().typeParameters;
         const auto found = plugins.find(kind);
