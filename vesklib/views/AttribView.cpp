@@ -7,9 +7,9 @@
 #include "vesklib/docs/UndoFilename.h"
 #include "vesklib/docs/VeskDoc.h"
 #include "vesklib/plugins/PluginRegistry.h"
-#include "vesklib/views/AttribRegistry.h"
 #include "vesklib/views/AttribSelection.h"
 #include "vesklib/views/ParamEdit.h"
+#include "vesklib/views/TextureTypeRegistry.h"
 #include "vesklib/views/TypedFilenameParameter.h"
 #include "vesklib/views/UndoAttrib.h"
 
@@ -155,7 +155,7 @@ void rebuildAttribChoices()
     std::vector<StringToken>& types = textureTypeParameter().choices;
     types.clear();
     types.emplace_back("default");
-    std::vector<std::string> names = textureTypeNames();
+    std::vector<std::string> names = registeredTextureTypeNames();
     names.erase(std::remove(names.begin(), names.end(), "default"), names.end());
     std::stable_sort(names.begin(), names.end());
     for (const std::string& name : names)

@@ -1,4 +1,4 @@
-#include "vesklib/views/AttribRegistry.h"
+#include "vesklib/views/TextureTypeRegistry.h"
 
 #include <utility>
 
@@ -25,7 +25,7 @@ void registerTextureType(const std::string& name, const std::vector<LumParameter
     textureTypes().emplace_back(name, parameters);
 }
 
-std::vector<std::string> textureTypeNames()
+std::vector<std::string> registeredTextureTypeNames()
 {
     std::vector<std::string> names;
     for (const auto& entry : textureTypes())

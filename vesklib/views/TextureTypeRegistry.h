@@ -9,6 +9,6 @@ class LumParameter;
 // registering a name again replaces its rows.
 void registerTextureType(const std::string& name, const std::vector<LumParameter*>& parameters);
 // Registered names in registration order.
-std::vector<std::string> textureTypeNames();
+std::vector<std::string> registeredTextureTypeNames();
 // Null for a name never registered.
 const std::vector<LumParameter*>* textureTypeParameters(const std::string& name);
