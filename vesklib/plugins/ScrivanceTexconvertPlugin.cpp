@@ -1,7 +1,7 @@
 #include "vesklib/plugins/ScrivanceTexconvertPlugin.h"
 
 #include "vesklib/plugins/PluginRegistry.h"
-#include "vesklib/views/AttribRegistry.h"
+#include "vesklib/views/TextureTypeRegistry.h"
 
 #include "malvor/Malvor.h"
 #include "malvor/StatementList.h"

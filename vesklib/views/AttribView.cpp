@@ -7,9 +7,9 @@
 #include "vesklib/docs/UndoFilename.h"
 #include "vesklib/docs/VeskDoc.h"
 #include "vesklib/plugins/PluginRegistry.h"
-#include "vesklib/views/AttribRegistry.h"
 #include "vesklib/views/AttribSelection.h"
 #include "vesklib/views/ParamEdit.h"
+#include "vesklib/views/TextureTypeRegistry.h"
 #include "vesklib/views/TypedFilenameParameter.h"
 #include "vesklib/views/UndoAttrib.h"
 
@@ -26,6 +26,7 @@
 
 #include "pixelgrove/image.h"
 
+#include "veskrender/render/RendererRegistry.h"
 #include "veskrender/shader/Shader.h"
 #include "veskrender/shader/ShaderRegistry.h"
 
@@ -154,7 +155,7 @@ void rebuildAttribChoices()
     std::vector<StringToken>& types = textureTypeParameter().choices;
     types.clear();
     types.emplace_back("default");
-    std::vector<std::string> names = textureTypeNames();
+    std::vector<std::string> names = registeredTextureTypeNames();
     names.erase(std::remove(names.begin(), names.end(), "default"), names.end());
     std::stable_sort(names.begin(), names.end());
     for (const std::string& name : names)
@@ -384,8 +385,13 @@ void AttribView::addParamRows(ParamEdit* page, int32_t kind, Chunk* object, cons
             rows[rowKey.id()][parameter->name.id()] = parameter;
         }
     };
-    if (!(flags & 2))
-        gather(attribParameters(kind));
+    if (!(flags & 2)) {
+        for (const Renderer* renderer : registeredRenderers()) {
+            const auto found = renderer->attribParameters.find(kind);
+            if (found != renderer->attribParameters.end())
+                gather(found->second);
+        }
+    }
     if (!(flags & 4)) {
         const auto& plugins = pluginRegistry().typeParameters;
         const auto found = plugins.find(kind);

@@ -7,7 +7,6 @@
 #include "scene/chunks/FaceChunk.h"
 #include "scene/chunks/FileChunk.h"
 #include "scene/chunks/NodeChunk.h"
-#include "scene/lum/LumParameter.h"
 #include "scene/model/FilteredIterator.h"
 #include "scene/model/IteratorCondition.h"
 #include "scene/model/RootChunk.h"
@@ -27,7 +26,6 @@ FrameView* currentFrameView = nullptr;
 
 namespace {
 
-std::vector<Renderer*> registry;
 std::vector<Renderer*> activeRenderers;
 std::vector<LayerPair> savedHiddenLayers;
 
@@ -98,6 +96,11 @@ void offerItem(RenderItem* item)
             return;
         }
     }
+}
+
+void forgetActiveRenderers()
+{
+    activeRenderers.clear();
 }
 
 void walkNode(NodeChunk* node, const Tallix::cMatrix43& world);
@@ -214,92 +217,10 @@ FaceChunk* nextFaceOfItem(const FaceChunk* face)
     return GroupedKidList<FaceChunk>::nextInGroup(face);
 }
 
-Renderer::~Renderer() = default;
-
-bool Renderer::isSupported()
-{
-    return true;
-}
-
-void Renderer::shutdown() {}
-
-void Renderer::rendererAdded(Renderer*) {}
-
-bool Renderer::beginFrame(const FrameView& view)
-{
-    for (LumParameter* parameter : viewParameters) {
-        parameter->updateView(view.documentRoot, view.viewParameterHandler);
-    }
-    return true;
-}
-
-void Renderer::endFrame() {}
-
-int Renderer::beginNode(NodeChunk*, const Tallix::cMatrix43&)
-{
-    return 0;
-}
-
-void Renderer::endNode(NodeChunk*) {}
-
-int Renderer::beginNestedFile(NodeChunk*, FileChunk*, const Tallix::cMatrix43&)
-{
-    return 0;
-}
-
-void Renderer::endNestedFile(NodeChunk*, FileChunk*) {}
-
-int Renderer::beginSubtree(Chunk*, Renderer*)
-{
-    ++subtreeDepth;
-    return 0;
-}
-
-void Renderer::endSubtree(Chunk*, Renderer*)
-{
-    --subtreeDepth;
-}
-
-bool Renderer::drawItem(RenderItem*)
-{
-    return false;
-}
-
-void Renderer::addStats(RenderStats&) {}
-
-void addRenderer(Renderer* renderer)
-{
-    if (!renderer || !renderer->isSupported()) {
-        return;
-    }
-    for (Renderer* old : registry) {
-        renderer->rendererAdded(old);
-    }
-    for (Renderer* old : registry) {
-        old->rendererAdded(renderer);
-    }
-    registry.push_back(renderer);
-}
-
-void removeAllRenderers()
-{
-    const std::vector<Renderer*> renderers = std::move(registry);
-    registry.clear();
-    activeRenderers.clear();
-    for (Renderer* renderer : renderers) {
-        renderer->shutdown();
-    }
-}
-
-const std::vector<Renderer*>& registeredRenderers()
-{
-    return registry;
-}
-
 RenderStats collectRenderStats()
 {
     RenderStats stats;
-    for (Renderer* renderer : registry) {
+    for (Renderer* renderer : registeredRenderers()) {
         renderer->addStats(stats);
     }
     return stats;
@@ -307,8 +228,11 @@ RenderStats collectRenderStats()
 
 void beginRenderers(const FrameView& view)
 {
+    // Only a frame fills the active list, so from here on it must be
+    // emptied with the registry.
+    setRenderersRemovedHook(forgetActiveRenderers);
     activeRenderers.clear();
-    for (Renderer* renderer : registry) {
+    for (Renderer* renderer : registeredRenderers()) {
         if (renderer->beginFrame(view)) {
             activeRenderers.push_back(renderer);
         }
@@ -322,6 +246,7 @@ void beginRenderers(const FrameView& view)
 
 void endRenderers()
 {
+    const std::vector<Renderer*>& registry = registeredRenderers();
     for (auto it = registry.rbegin(); it != registry.rend(); ++it) {
         (*it)->endFrame();
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "veskrender/RenderStates.h"
+#include "veskrender/render/RendererRegistry.h"
 #include "veskrender/shader/ShaderInput.h"
 #include "veskrender/shader/ShaderKey.h"
 
@@ -14,31 +15,10 @@
 #include <utility>
 #include <vector>
 
-class Chunk;
 class FaceChunk;
-class FileChunk;
-class LumCamera;
-class LumParameter;
-class NodeChunk;
 class RootChunk;
 struct FaceLayout;
 struct TokenSet;
-
-// (layer group, layer)
-using LayerPair = std::pair<int, int>;
-
-// What a view hands to renderScene.
-struct FrameView {
-    Chunk* root = nullptr;
-    LumCamera* camera = nullptr;
-    // Its attribute tables are the global values of shader parameters.
-    Chunk* documentRoot = nullptr;
-    // The view's parameter store.
-    Chunk* viewParameterHandler = nullptr;
-    std::vector<LayerPair> hiddenLayers;
-    int width = 0;
-    int height = 0;
-};
 
 struct RenderStateRecord;
 
@@ -89,37 +69,6 @@ FaceChunk* nextFaceOfItem(const FaceChunk* face);
 struct RenderStats {
     int trianglesDrawn = 0;
     int counters[3] = {};
-};
-
-// The plug-in interface of the scene traversal.
-class Renderer {
-public:
-    Renderer() = default;
-    Renderer(const Renderer&) = delete;
-    Renderer& operator=(const Renderer&) = delete;
-    virtual ~Renderer();
-
-    virtual bool isSupported();
-    virtual void shutdown();
-    virtual void rendererAdded(Renderer* other);
-    // True: take part in this frame. The default refreshes the view parameters.
-    virtual bool beginFrame(const FrameView& view);
-    virtual void endFrame();
-    // Below 0: skip the node's contents; above 0: take them alone; 0: share.
-    virtual int beginNode(NodeChunk* node, const Tallix::cMatrix43& world);
-    virtual void endNode(NodeChunk* node);
-    // node is null for a file at the document root.
-    virtual int beginNestedFile(NodeChunk* node, FileChunk* file, const Tallix::cMatrix43& world);
-    virtual void endNestedFile(NodeChunk* node, FileChunk* file);
-    virtual int beginSubtree(Chunk* top, Renderer* requester);
-    virtual void endSubtree(Chunk* top, Renderer* requester);
-    // True: the item is taken.
-    virtual bool drawItem(RenderItem* item);
-    virtual void addStats(RenderStats& stats);
-
-    // Owned by the derived renderer.
-    std::vector<LumParameter*> viewParameters;
-    int subtreeDepth = 0;
 };
 
 // Records of one type for the duration of a frame, in blocks of 256 that
@@ -208,12 +157,6 @@ extern FramePool<ShaderInputList> shaderInputListPool;
 extern FramePool<RenderStateSet> renderStateSetPool;
 extern FramePool<StateModifier, 64> stateModifierPool;
 
-// Registers a supported renderer (not owned) after introducing it to the
-// others; an unsupported one is ignored.
-void addRenderer(Renderer* renderer);
-// Shuts every registered renderer down, in order, and empties the registry.
-void removeAllRenderers();
-const std::vector<Renderer*>& registeredRenderers();
 RenderStats collectRenderStats();
 
 // Draws one frame of view.root between beginFrame and endFrame.

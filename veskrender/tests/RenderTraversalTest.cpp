@@ -153,6 +153,23 @@ TEST_F(RenderTraversal, RegistrationIntroducesRenderersAndSkipsUnsupportedOnes)
     EXPECT_TRUE(registeredRenderers().empty());
 }
 
+// The registry emptied inside a frame takes the frame's active renderers
+// with it: a later walk calls none of them.
+TEST_F(RenderTraversal, EmptyingTheRegistryForgetsTheActiveRenderers)
+{
+    Scene scene;
+    LoggingRenderer& only = renderer("1");
+    addRenderer(&only);
+    FrameView view;
+    view.root = scene.root.get();
+    beginRenderers(view);
+    removeAllRenderers();
+    log.clear();
+    renderSubtree(&only, scene.root.get(), Tallix::cMatrix43::identity, false);
+    endRenderers();
+    EXPECT_EQ(log, Lines{});
+}
+
 TEST_F(RenderTraversal, WalksNodesDepthFirstAndEndsFramesInReverse)
 {
     Scene scene;

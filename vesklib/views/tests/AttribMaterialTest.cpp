@@ -4,9 +4,9 @@
 #include "ViewsTestUtil.h"
 
 #include "vesklib/docs/LumDoc.h"
-#include "vesklib/views/AttribRegistry.h"
 #include "vesklib/views/AttribView.h"
 #include "vesklib/views/ParamEdit.h"
+#include "vesklib/views/TextureTypeRegistry.h"
 #include "vesklib/widgets/EnumParamWidget.h"
 #include "vesklib/widgets/NumParamWidget.h"
 

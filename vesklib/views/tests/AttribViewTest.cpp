@@ -2,7 +2,7 @@
 // edits written into every covered chunk as one undo step.
 #include "ViewsTestUtil.h"
 
-#include "vesklib/views/AttribRegistry.h"
+#include "vesklib/plugins/PluginRegistry.h"
 #include "vesklib/views/AttribSelection.h"
 #include "vesklib/views/AttribView.h"
 #include "vesklib/views/ParamEdit.h"
@@ -14,9 +14,15 @@
 #include "scene/model/IteratorCondition.h"
 #include "scene/model/KidWalk.h"
 
+#include "veskrender/render/RendererRegistry.h"
+
 #include <QLabel>
 
+#include <map>
 #include <memory>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -27,13 +33,43 @@ const StringToken weight("weight");
 NumLumParameter& weightParameter()
 {
     static NumLumParameter parameter(weight, 0.0f, 10.0f, 2, false, StringToken(), "Weight");
-    static bool registered = false;
-    if (!registered) {
-        registerAttribParameter(ChunkTag::FACE, &parameter);
-        registered = true;
-    }
     return parameter;
 }
+
+using AttribRows = std::map<int32_t, std::vector<LumParameter*>>;
+
+class RowsRenderer : public Renderer {
+public:
+    RowsRenderer(AttribRows rows, bool supported) : m_supported(supported) { attribParameters = std::move(rows); }
+    bool isSupported() override { return m_supported; }
+
+private:
+    bool m_supported;
+};
+
+// Renderers registered for one test; the registry is emptied before they
+// are freed.
+class TestRenderers {
+public:
+    TestRenderers() = default;
+    TestRenderers(const TestRenderers&) = delete;
+    TestRenderers& operator=(const TestRenderers&) = delete;
+    ~TestRenderers() { removeAllRenderers(); }
+
+    void add(AttribRows rows, bool supported = true)
+    {
+        m_renderers.push_back(std::make_unique<RowsRenderer>(std::move(rows), supported));
+        addRenderer(m_renderers.back().get());
+    }
+
+private:
+    std::vector<std::unique_ptr<RowsRenderer>> m_renderers;
+};
+
+// A renderer that reads the faces' weight.
+struct FaceWeightRenderer : TestRenderers {
+    FaceWeightRenderer() { add({{ChunkTag::FACE, {&weightParameter()}}}); }
+};
 
 struct Pane {
     explicit Pane(RootChunk* root) : view(nullptr, &owner, &doc, root) {}
@@ -55,7 +91,7 @@ std::vector<FaceChunk*> facesOf(NodeChunk* node)
 
 TEST(AttribView, NumberOnTwoFacesIsOneUndoStep)
 {
-    weightParameter();
+    const FaceWeightRenderer faceWeight;
     NodeChunk* node = nullptr;
     RefCount<RootChunk> root = sceneWithFaces(3, {0, 2}, &node);
     const auto faces = facesOf(node);
@@ -85,7 +121,7 @@ TEST(AttribView, NumberOnTwoFacesIsOneUndoStep)
 
 TEST(AttribView, EqualValuesLoadAsOneValueAndSingleTitle)
 {
-    weightParameter();
+    const FaceWeightRenderer faceWeight;
     NodeChunk* node = nullptr;
     RefCount<RootChunk> root = sceneWithFaces(3, {0, 1, 2}, &node);
     for (FaceChunk* face : facesOf(node))
@@ -106,7 +142,7 @@ TEST(AttribView, EqualValuesLoadAsOneValueAndSingleTitle)
 // the edited face left the tree writes a live chunk.
 TEST(AttribView, GestureIsOneGroupAndUndoAfterRemovalIsSafe)
 {
-    weightParameter();
+    const FaceWeightRenderer faceWeight;
     NodeChunk* node = nullptr;
     RefCount<RootChunk> root = sceneWithFaces(1, {0}, &node);
     FaceChunk* face = facesOf(node)[0];
@@ -133,7 +169,7 @@ TEST(AttribView, GestureIsOneGroupAndUndoAfterRemovalIsSafe)
 // group and undo afterwards takes the whole drag back.
 TEST(AttribView, UndoDuringADragIsRefused)
 {
-    weightParameter();
+    const FaceWeightRenderer faceWeight;
     NodeChunk* node = nullptr;
     RefCount<RootChunk> root = sceneWithFaces(1, {0}, &node);
     FaceChunk* face = facesOf(node)[0];
@@ -156,7 +192,7 @@ TEST(AttribView, UndoDuringADragIsRefused)
 // drag's edit, so the document's edits count and mark it modified again.
 TEST(AttribView, ViewDestroyedMidGestureClosesItsEdit)
 {
-    weightParameter();
+    const FaceWeightRenderer faceWeight;
     NodeChunk* node = nullptr;
     RefCount<RootChunk> root = sceneWithFaces(1, {0}, &node);
     TestOwner owner;
@@ -206,6 +242,95 @@ TEST(AttribView, AllAttributesShowsListOfSingleChunk)
     pane.view.advancedCommand();
     pane.select(ChunkTag::FACE);
     EXPECT_NE(pane.view.pages()[0].page->attributeObject(), nullptr);
+}
+
+using ShownRows = std::set<const LumParameter*>;
+
+ShownRows rowsOf(const ParamEdit* page)
+{
+    ShownRows shown;
+    for (const ParamWidget* editor : page->editors())
+        shown.insert(editor->parameter());
+    return shown;
+}
+
+NumLumParameter rowNamed(const char* name)
+{
+    return NumLumParameter(StringToken(name), 0.0f, 1.0f, 1, false, StringToken(), name);
+}
+
+// The supported registered renderers' rows for NODE, and for "mesh" on nodes
+// with faces; none once the registry is emptied.
+TEST(AttribView, NodePageShowsTheRegisteredRenderersRows)
+{
+    NumLumParameter lift = rowNamed("lift");
+    NumLumParameter sway = rowNamed("sway");
+    NumLumParameter ghost = rowNamed("ghost");
+    TestRenderers renderers;
+    renderers.add({{ChunkTag::NODE, {&lift}}, {meshKind, {&sway}}});
+    renderers.add({{ChunkTag::NODE, {&ghost}}, {meshKind, {&ghost}}}, false);
+
+    RefCount<RootChunk> root = sceneWithFaces(1, {0});
+    Pane pane(root);
+    pane.select(ChunkTag::NODE);
+    ASSERT_EQ(pane.view.pages().size(), 2u);
+    EXPECT_EQ(rowsOf(pane.view.pages()[0].page), (ShownRows{&lift, &sway}));
+
+    RefCount<RootChunk> bare = sceneWithFaces(0, {});
+    Pane withoutFaces(bare);
+    withoutFaces.select(ChunkTag::NODE);
+    ASSERT_EQ(withoutFaces.view.pages().size(), 2u);
+    EXPECT_EQ(rowsOf(withoutFaces.view.pages()[0].page), ShownRows{&lift});
+
+    removeAllRenderers();
+    pane.view.update(EditType(EditType::fullReload | EditType::selection, ChunkTag::NODE, nullptr), nullptr);
+    ASSERT_EQ(pane.view.pages().size(), 2u);
+    EXPECT_EQ(rowsOf(pane.view.pages()[0].page), ShownRows{});
+}
+
+// "attributes" plug-in rows of one kind for one test.
+struct PluginRows {
+    PluginRows(int32_t kind, std::vector<LumParameter*> rows) : kind(kind)
+    {
+        pluginRegistry().typeParameters[kind] = std::move(rows);
+    }
+    ~PluginRows() { pluginRegistry().typeParameters.erase(kind); }
+    int32_t kind;
+};
+
+// Of rows with the same name, a later renderer's replaces an earlier one's,
+// a plug-in's the renderers', the page's own both; flags 2 and 4 leave out
+// the renderers' and the plug-ins' rows.
+TEST(AttribView, LaterRowSourcesReplaceEarlierOnes)
+{
+    NumLumParameter firstDepth = rowNamed("depth");
+    NumLumParameter firstTint = rowNamed("tint");
+    NumLumParameter firstAge = rowNamed("age");
+    NumLumParameter laterDepth = rowNamed("depth");
+    NumLumParameter pluginTint = rowNamed("tint");
+    NumLumParameter pluginAge = rowNamed("age");
+    NumLumParameter ownAge = rowNamed("age");
+    TestRenderers renderers;
+    renderers.add({{ChunkTag::NODE, {&firstDepth, &firstTint, &firstAge}}});
+    renderers.add({{ChunkTag::NODE, {&laterDepth}}});
+    const PluginRows plugin(ChunkTag::NODE, {&pluginTint, &pluginAge});
+
+    const struct {
+        int flags;
+        ShownRows shown;
+    } cases[] = {
+        {0, {&laterDepth, &pluginTint, &ownAge}},
+        {2, {&pluginTint, &ownAge}},
+        {4, {&laterDepth, &firstTint, &ownAge}},
+        {6, {&ownAge}},
+    };
+    RefCount<RootChunk> root = sceneWithFaces(1, {0});
+    Pane pane(root);
+    for (const auto& c : cases) {
+        ParamEdit* const page = pane.view.newPage(0);
+        pane.view.addParamRows(page, ChunkTag::NODE, nullptr, {&ownAge}, c.flags);
+        EXPECT_EQ(rowsOf(page), c.shown) << "flags " << c.flags;
+    }
 }
 
 template <class T>
