@@ -148,28 +148,51 @@ struct BackupNames {
     std::string operator()(int n) const { return backupName(folder, base, extension, n); }
 };
 
-// Moves every backup one generation up (the oldest is replaced) and the
-// staged version into the first place. Stops at the first step that fails,
-// so no version is overwritten by its successor; the staged version is then
-// dropped rather than left in the folder under its hidden name.
+bool isFile(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Renames from to to unless to exists, as a move of the rotation must never
+// put one version in place of another.
+bool moveToFreeName(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: check, then rename.
+    if (isPresent(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Drops the oldest backup, moves every other one generation up and the
+// staged version into the first place. A step that fails (a missing file,
+// a name that is taken) is passed over and the next one runs, so whatever
+// can move does; no version takes another's name, and folders are never
+// moved or removed. When the first place stays taken, the staged version
+// keeps a visible name in the backup folder and the output says where.
 void rotate(const BackupNames& name, const std::string& staged, const std::string& target)
 {
+    if (isFile(name(generations)))
+        ::unlink(name(generations).c_str());
     for (int n = generations; n >= 2; --n) {
-        const std::string from = name(n - 1);
-        if (!isPresent(from))
-            continue;
-        if (std::rename(from.c_str(), name(n).c_str()) != 0) {
-            Core::debugPrintf("Could not rotate the backups of %s (%s to %s: %s); its previous version is not kept\n",
-                              target.c_str(), from.c_str(), name(n).c_str(), std::strerror(errno));
-            ::unlink(staged.c_str());
-            return;
-        }
+        if (isFile(name(n - 1)))
+            moveToFreeName(name(n - 1), name(n));
     }
-    if (std::rename(staged.c_str(), name(1).c_str()) != 0) {
-        Core::debugPrintf("Could not keep %s as %s (%s); its previous version is not kept\n", target.c_str(),
-                          name(1).c_str(), std::strerror(errno));
-        ::unlink(staged.c_str());
-    }
+    if (moveToFreeName(staged, name(1)))
+        return;
+    const int error = errno;
+    // The staged name without its leading dot.
+    const size_t slash = staged.rfind('/');
+    const std::string visible = staged.substr(0, slash + 1) + staged.substr(slash + 2);
+    const std::string& kept = moveToFreeName(staged, visible) ? visible : staged;
+    Core::debugPrintf("Could not keep the previous version of %s as %s (%s); it is kept as %s\n", target.c_str(),
+                      name(1).c_str(), std::strerror(error), kept.c_str());
 }
 
 }  // namespace

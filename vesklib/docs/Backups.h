@@ -14,7 +14,8 @@ std::string backupName(const std::string& backupFolder, const std::string& base,
 // target, older copies rotating up to -8. The old version is linked into the
 // backup folder before save runs, so target always holds the old or the new
 // file; a failed save leaves target and the backups as they were. A backup
-// that cannot be kept is reported on the debug output and the save goes on;
-// no staged copy is left behind in the backup folder.
+// that cannot be kept is reported on the debug output and the save goes on.
+// The replaced version is never deleted: when the first place cannot be had,
+// it stays in the backup folder under a name the output gives.
 // Returns what save returned.
 bool commitWithBackups(const std::string& target, const std::function<bool()>& save);

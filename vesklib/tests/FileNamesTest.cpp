@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <set>
 
@@ -132,7 +133,7 @@ TEST_F(BackupTest, SymbolicLinkStaysALink)
 }
 
 // A backup that cannot be kept is said on the output; the save still
-// succeeds and no older version is overwritten by a newer one.
+// succeeds.
 TEST_F(BackupTest, DamagedBackupFolderIsReported)
 {
     const std::string target = path("grid.lum");
@@ -145,21 +146,73 @@ TEST_F(BackupTest, DamagedBackupFolderIsReported)
         EXPECT_EQ(readFile(target), "version 2");
     }
     EXPECT_EQ(readFile(path("backup")), "not a folder");
-    std::filesystem::remove(path("backup"));
+}
 
-    // A rotation step that fails stops the rotation, so no version replaces
-    // an older one; the previous version stays in the folder.
-    for (int n = 3; n <= 9; ++n)
-        ASSERT_TRUE(save(target, n));
-    std::filesystem::create_directories(path("backup/grid-8.lum/held"));
-    DebugCapture capture;
-    EXPECT_TRUE(save(target, 10));
-    EXPECT_EQ(capture.count("Could not rotate the backups of " + target), 1) << capture.text();
-    EXPECT_EQ(readFile(target), "version 10");
-    for (int n = 1; n <= 7; ++n)
-        EXPECT_EQ(version(n), "version " + std::to_string(9 - n));
-    // The version that found no place is not left behind under its staged name.
-    EXPECT_TRUE(QDir(dir.path() + "/backup").entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty());
+// A rotation step that fails is passed over and the next one runs; no
+// version takes another's name and folders stay where they are. The version
+// just replaced becomes the first backup whenever that place can be had, and
+// otherwise stays in the backup folder under a visible name the output gives.
+TEST_F(BackupTest, BlockedRotationLosesNoVersion)
+{
+    constexpr int folder = -1;
+    struct Case {
+        const char* what;
+        int folderAt;                 // the generation whose place a folder takes
+        int missingAt;                // a generation not there, 0 for none
+        std::array<int, 8> expected;  // the version each generation holds after the save
+        bool previousIsFirst;
+    };
+    const Case cases[] = {
+        {"folder at 8", 8, 0, {8, 7, 6, 5, 4, 3, 2, folder}, false},
+        {"folder at 1", 1, 0, {folder, 0, 7, 6, 5, 4, 3, 2}, false},
+        {"folder at 8, 4 free", 8, 4, {9, 8, 7, 6, 4, 3, 2, folder}, true},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folderOfCase;
+        const auto at = [&](const std::string& name) { return (folderOfCase.path() + "/").toStdString() + name; };
+        const auto generation = [&](int n) { return at("backup/grid-" + std::to_string(n) + ".lum"); };
+        const std::string target = at("grid.lum");
+        // Versions 1 to 9 saved: generation n holds version 9 - n.
+        for (int n = 1; n <= 9; ++n)
+            ASSERT_TRUE(save(target, n));
+        std::filesystem::remove(generation(c.folderAt));
+        std::filesystem::create_directories(generation(c.folderAt) + "/held");
+        if (c.missingAt)
+            std::filesystem::remove(generation(c.missingAt));
+
+        DebugCapture capture;
+        EXPECT_TRUE(save(target, 10)) << c.what;
+        EXPECT_EQ(readFile(target), "version 10") << c.what;
+        for (int n = 1; n <= 8; ++n) {
+            const int held = c.expected[n - 1];
+            if (held == folder)
+                EXPECT_TRUE(std::filesystem::exists(generation(n) + "/held")) << c.what << ", " << n;
+            else if (held == 0)
+                EXPECT_FALSE(std::filesystem::exists(generation(n))) << c.what << ", " << n;
+            else
+                EXPECT_EQ(readFile(generation(n)), "version " + std::to_string(held)) << c.what << ", " << n;
+        }
+        const QStringList entries =
+            QDir(folderOfCase.path() + "/backup").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const int generationsThere = int(std::count_if(c.expected.begin(), c.expected.end(), [](int v) { return v; }));
+        if (c.previousIsFirst) {
+            EXPECT_EQ(capture.text(), "") << c.what;
+            EXPECT_EQ(entries.size(), generationsThere) << c.what;
+            continue;
+        }
+        // The previous version, where the output says.
+        const std::string said = "Could not keep the previous version of " + target + " as " + generation(1);
+        EXPECT_EQ(capture.count(said), 1) << c.what << ": " << capture.text();
+        const std::string keptAs = " it is kept as ";
+        const size_t start = capture.text().find(keptAs);
+        ASSERT_NE(start, std::string::npos) << c.what << ": " << capture.text();
+        const std::string kept = capture.text().substr(start + keptAs.size(),
+                                                       capture.text().find('\n', start) - start - keptAs.size());
+        EXPECT_EQ(readFile(kept), "version 9") << c.what;
+        EXPECT_EQ(std::filesystem::path(kept).parent_path(), std::filesystem::path(at("backup"))) << c.what;
+        EXPECT_FALSE(std::filesystem::path(kept).filename().string().starts_with('.')) << kept;
+        EXPECT_EQ(entries.size(), generationsThere + 1) << c.what;
+    }
 }
 
 // Names at the system's limit of 255 bytes keep their backups under names

@@ -79,6 +79,16 @@ bool raisedByFault(int signal)
 // the text; or no answer for reasons that are not the text's.
 enum class Exchange { Answered, Crashed, Unavailable };
 
+// How a transfer on the channel ended. Refused: the compiler closed its end
+// with our bytes unread, so it never took the request.
+enum class Transfer { Done, Failed, Refused };
+
+// The exit codes of a loader or shell that could not run the program.
+bool exitedBeforeRunning(int status)
+{
+    return WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127);
+}
+
 class CompilerProcess {
 public:
     ~CompilerProcess() { stop(); }
@@ -94,8 +104,12 @@ public:
         const Clock::time_point deadline = Clock::now() + timeout;
         const std::string message = lengthPrefix(request.size()) + request;
         char prefix[4];
-        if (!sendAll(message, deadline) || !receiveExactly(prefix, sizeof prefix, deadline)) {
-            return ended(deadline, problem);
+        Transfer transfer = sendAll(message, deadline);
+        if (transfer == Transfer::Done) {
+            transfer = receiveExactly(prefix, sizeof prefix, deadline);
+        }
+        if (transfer != Transfer::Done) {
+            return ended(deadline, transfer != Transfer::Refused, problem);
         }
         const uint32_t length = readLengthPrefix(prefix);
         if (length > kMaxCompileMessage) {
@@ -104,8 +118,8 @@ public:
             return Exchange::Unavailable;
         }
         answer.resize(length);
-        if (!receiveExactly(answer.data(), length, deadline)) {
-            return ended(deadline, problem);
+        if (receiveExactly(answer.data(), length, deadline) != Transfer::Done) {
+            return ended(deadline, true, problem);
         }
         return Exchange::Answered;
     }
@@ -200,48 +214,59 @@ private:
         }
     }
 
-    bool sendAll(const std::string& bytes, Clock::time_point deadline)
+    // A send that finds the compiler gone was refused: it cannot have taken
+    // what it never got.
+    Transfer sendAll(const std::string& bytes, Clock::time_point deadline)
     {
         size_t sent = 0;
         while (sent < bytes.size()) {
             if (!waitFor(socket_, POLLOUT, deadline)) {
-                return false;
+                return Transfer::Failed;
             }
             const ssize_t n = ::send(socket_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
                 continue;
             }
+            if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) {
+                return Transfer::Refused;
+            }
             if (n <= 0) {
-                return false;
+                return Transfer::Failed;
             }
             sent += static_cast<size_t>(n);
         }
-        return true;
+        return Transfer::Done;
     }
 
-    bool receiveExactly(char* out, size_t size, Clock::time_point deadline)
+    // A compiler that closes its end with the request unread resets the
+    // channel; one that read it and then ended closes it plainly.
+    Transfer receiveExactly(char* out, size_t size, Clock::time_point deadline)
     {
         size_t got = 0;
         while (got < size) {
             if (!waitFor(socket_, POLLIN, deadline)) {
-                return false;
+                return Transfer::Failed;
             }
             const ssize_t n = ::recv(socket_, out + got, size - got, MSG_DONTWAIT);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
                 continue;
             }
+            if (n < 0 && errno == ECONNRESET) {
+                return Transfer::Refused;
+            }
             if (n <= 0) {
-                return false;
+                return Transfer::Failed;
             }
             got += static_cast<size_t>(n);
         }
-        return true;
+        return Transfer::Done;
     }
 
     // Stops a compiler that gave no answer and says why, restarted for the
-    // next compile. Only a crash is the text's fault: a compiler out of time
-    // on a loaded machine, or stopped by someone else, may well succeed on it.
-    Exchange ended(Clock::time_point deadline, std::string& problem)
+    // next compile. Only a crash on a text it took is the text's fault: a
+    // compiler that never ran or never took the text, ran out of time on a
+    // loaded machine, or was stopped by someone else may well succeed on it.
+    Exchange ended(Clock::time_point deadline, bool taken, std::string& problem)
     {
         const bool timedOut = Clock::now() >= deadline;
         ::kill(pid_, SIGKILL);
@@ -260,8 +285,20 @@ private:
                 problem = failure("was stopped from outside" + which);
                 return Exchange::Unavailable;
             }
+            if (!taken) {
+                problem = failure("ended before it took the program" + which);
+                return Exchange::Unavailable;
+            }
             problem = failure("stopped on this program" + which);
             return Exchange::Crashed;
+        }
+        if (exitedBeforeRunning(status)) {
+            problem = failure("cannot be started (exit code " + std::to_string(WEXITSTATUS(status)) + ")");
+            return Exchange::Unavailable;
+        }
+        if (WIFEXITED(status) && !taken) {
+            problem = failure("ended before it took the program (exit code " + std::to_string(WEXITSTATUS(status)) + ")");
+            return Exchange::Unavailable;
         }
         // A sanitizer that caught a fault ends the process with an exit code.
         if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {

@@ -2,9 +2,10 @@
 // crash or a hang inside the compiler library becomes a failed compile with a
 // message instead of taking the program down. One child is kept running and
 // started again when it dies. The compiler's answers are cached by request,
-// and so is a crash, so a text that killed the compiler is not tried twice; a
-// compiler that could not start, ran out of time or was stopped from outside
-// leaves nothing in the cache.
+// and so is a crash on a request it took, so a text that killed the compiler
+// is not tried twice; a compiler that could not start (its program, a library
+// or its interpreter missing), ended before it took the request, ran out of
+// time or was stopped from outside leaves nothing in the cache.
 #pragma once
 
 #include "HlslCompiler.h"

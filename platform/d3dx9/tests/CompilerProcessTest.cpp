@@ -60,6 +60,14 @@ protected:
         ::chmod(path.c_str(), 0755);
         return path;
     }
+
+    // A stand-in that reads one whole request from its channel, then runs then.
+    std::string takingScript(const std::string& name, const std::string& then)
+    {
+        return script(name, "length=$(head -c 4 <&3 | od -An -tu4)\n"
+                            "head -c $length <&3 >/dev/null\n" +
+                                then);
+    }
 };
 
 // Texts on which glslang's HLSL front end dereferences null.
@@ -97,7 +105,7 @@ TEST_F(CompilerProcess, BrokenCompilersBecomeFailedCompiles)
          "gave no valid answer"},
         {"answers too much", script("long", "printf '\\377\\377\\377\\377' >&3; exec sleep 30"),
          "gave no valid answer"},
-        {"exits", script("exits", "exit 3"), "stopped on this program (exit code 3)"},
+        {"exits", script("exits", "exit 3"), "ended before it took the program (exit code 3)"},
         {"missing", ::testing::TempDir() + "no_such_compiler", "cannot be started"},
     };
     d3dx9::setCompilerTimeout(std::chrono::milliseconds(300));
@@ -113,8 +121,8 @@ TEST_F(CompilerProcess, BrokenCompilersBecomeFailedCompiles)
 }
 
 // A failure is kept for the text only when the compiler answered or crashed
-// on it; a compiler that could not start, ran out of time or was stopped from
-// outside leaves the text to be compiled again.
+// on it; a compiler that could not start, ended before it took the text, ran
+// out of time or was stopped from outside leaves the text to be compiled again.
 TEST_F(CompilerProcess, OnlyFailuresOfTheTextAreKept)
 {
     struct Case {
@@ -122,20 +130,33 @@ TEST_F(CompilerProcess, OnlyFailuresOfTheTextAreKept)
         std::string program;
         const char* message;
         bool kept;
+        std::chrono::milliseconds timeout = std::chrono::seconds(20);
     };
     const Case cases[] = {
         {"missing", ::testing::TempDir() + "no_such_compiler", "cannot be started", false},
-        {"hangs", script("hangs", "exec sleep 30"), "gave no answer within 300 ms", false},
+        {"hangs", script("hangs", "exec sleep 30"), "gave no answer within 300 ms", false,
+         std::chrono::milliseconds(300)},
         {"killed", script("killed", "kill -KILL $$"), "was stopped from outside (signal 9", false},
         {"terminated", script("terminated", "kill -TERM $$"), "was stopped from outside (signal 15", false},
         {"answers nonsense", script("nonsense", "printf '\\010\\000\\000\\000abcdefgh' >&3; exec sleep 30"),
          "gave no valid answer", false},
-        {"crashes", script("crashes", "kill -SEGV $$"), "stopped on this program (signal 11", true},
-        {"exits", script("exits", "exit 3"), "stopped on this program (exit code 3)", true},
+        {"crashes", takingScript("crashes", "kill -SEGV $$"), "stopped on this program (signal 11", true},
+        {"exits", takingScript("exits", "exit 3"), "stopped on this program (exit code 3)", true},
+        // Ended before taking the text: not the text's fault.
+        {"crashes first", script("crashes_first", "kill -SEGV $$"), "ended before it took the program (signal 11",
+         false},
+        {"exits first", script("exits_first", "exit 3"), "ended before it took the program (exit code 3)", false},
+        {"library missing", VESK_COMPILER_WITHOUT_ITS_LIBRARY, "cannot be started (exit code 127)", false},
+        {"program of a wrapper missing", script("wrapper", "exec " + ::testing::TempDir() + "no_such_compiler"),
+         "cannot be started (exit code 127)", false},
+        // The shell's and the loader's codes mean the program never ran, even
+        // after the request was read.
+        {"cannot run after reading", takingScript("not_executable", "exit 126"), "cannot be started (exit code 126)",
+         false},
     };
     for (const Case& c : cases) {
         const std::string text = kGood + "// " + c.what + "\n";
-        d3dx9::setCompilerTimeout(std::chrono::milliseconds(300));
+        d3dx9::setCompilerTimeout(c.timeout);
         d3dx9::setCompilerProgram(c.program);
         const Result failed = compile(text);
         EXPECT_NE(failed.code, D3D_OK) << c.what;

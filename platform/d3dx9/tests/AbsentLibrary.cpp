@@ -1,0 +1,5 @@
+// A library that is built but never put where the loader looks.
+int absentLibraryValue()
+{
+    return 1;
+}
