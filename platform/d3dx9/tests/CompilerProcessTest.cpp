@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -50,14 +51,19 @@ protected:
         d3dx9::setCompilerProgram("");
         d3dx9::setCompilerTimeout(std::chrono::seconds(20));
         d3dx9::clearCompileCache();
+        for (const std::string& path : scripts)
+            std::remove(path.c_str());
     }
 
-    // An executable shell script standing in for the compiler.
+    // An executable shell script standing in for the compiler; named for this
+    // process, as tests run side by side write stand-ins of the same name.
     std::string script(const std::string& name, const std::string& body)
     {
-        const std::string path = ::testing::TempDir() + "vesk_fake_compiler_" + name;
+        const std::string path =
+            ::testing::TempDir() + "vesk_fake_compiler_" + std::to_string(::getpid()) + "_" + name;
         std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
         ::chmod(path.c_str(), 0755);
+        scripts.push_back(path);
         return path;
     }
 
@@ -68,6 +74,8 @@ protected:
                             "head -c $length <&3 >/dev/null\n" +
                                 then);
     }
+
+    std::vector<std::string> scripts;
 };
 
 // Texts on which glslang's HLSL front end dereferences null.
