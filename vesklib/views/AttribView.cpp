@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -200,6 +201,19 @@ void AttribView::update(const EditType& edit, void* /*sender*/)
 {
     if (m_closing)
         return;
+    if (m_changingPages) {
+        mergeEdit(m_heldEdit, edit);
+        return;
+    }
+    m_changingPages = true;
+    applyEdit(edit);
+    while (m_heldEdit.flags != 0)
+        applyEdit(std::exchange(m_heldEdit, EditType()));
+    m_changingPages = false;
+}
+
+void AttribView::applyEdit(const EditType& edit)
+{
     if ((edit.flags & EditType::selection) && edit.type != 0)
         m_selectionType = edit.type;
     if (edit.flags & EditType::fullReload)

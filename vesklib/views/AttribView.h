@@ -94,6 +94,8 @@ protected:
     void applyFilename(ParamWidget* widget, const std::string& name);
     // Retires the pages from position on.
     void retirePagesFrom(size_t position);
+    // The work of update, without the holding of updates that arrive meanwhile.
+    void applyEdit(const EditType& edit);
 
     QWidget* m_box;
     QVBoxLayout* m_boxLayout;
@@ -104,6 +106,11 @@ protected:
     int32_t m_selectionType = 0;
     int m_locks = 0;
     bool m_closing = false;
+    // Set while the pages change. An update that arrives meanwhile (an editor
+    // committing as its page hides) is held, then delivered once they are
+    // whole, so that it never sees a half-changed page list.
+    bool m_changingPages = false;
+    EditType m_heldEdit;
     ActiveProxy* m_advancedProxy;
 };
 
