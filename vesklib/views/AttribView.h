@@ -74,6 +74,12 @@ public:
     // Loads the chunks a page without object covers; the count loaded.
     int loadSelection(const PageEntry& entry);
 
+    // Before the shader registry deletes shaders: the pages go, as their
+    // editors may hold the shaders' parameter descriptors (a value typed into
+    // one is committed through it as its page hides), and are built again
+    // on the shaders registered now.
+    void dropShaderPages();
+
     // The title of the page of the texture at position among the material's
     // texture boxes: the shader's input, its size, mips and image type.
     static QString textureTitle(MatChunk* material, size_t position, TexChunk* texture);
