@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -124,6 +125,22 @@ StringToken textureType(TexChunk* texture)
     return type.id() != 0 ? type : StringToken("default");
 }
 
+// Every attributes view alive, for the shader registry's retiring hook.
+std::vector<AttribView*>& liveViews()
+{
+    static std::vector<AttribView*> views;
+    return views;
+}
+
+void dropShaderPagesOfEveryView()
+{
+    // A view's edits reach other views: each is asked only while it lives.
+    const std::vector<AttribView*> views = liveViews();
+    for (AttribView* const view : views)
+        if (std::find(liveViews().begin(), liveViews().end(), view) != liveViews().end())
+            view->dropShaderPages();
+}
+
 } // namespace
 
 EnumLumParameter& shaderChoiceParameter()
@@ -180,10 +197,13 @@ AttribView::AttribView(QWidget* parent, ActiveThing* owner, VeskDoc* document, R
                                       &AttribView::advancedState);
     if (shaderChoiceParameter().choices.empty() || textureTypeParameter().choices.empty())
         rebuildAttribChoices();
+    liveViews().push_back(this);
+    setShadersRetiringHook(dropShaderPagesOfEveryView);
 }
 
 AttribView::~AttribView()
 {
+    std::erase(liveViews(), this);
     // The pages go while this view is whole: an editor in the middle of a
     // gesture closes it on the way out. Whatever is still open is this view's
     // own edit, closed here so the document's later edits count again.
@@ -201,6 +221,35 @@ void AttribView::update(const EditType& edit, void* /*sender*/)
 {
     if (m_closing)
         return;
+    if (m_changingPages) {
+        mergeEdit(m_heldEdit, edit);
+        return;
+    }
+    m_changingPages = true;
+    applyEdit(edit);
+    while (m_heldEdit.flags != 0)
+        applyEdit(std::exchange(m_heldEdit, EditType()));
+    m_changingPages = false;
+}
+
+void AttribView::dropShaderPages()
+{
+    if (m_closing || (m_pages.empty() && m_spare.empty()))
+        return;
+    // Shaders reload from the background tick, which never runs under an
+    // editor's own handler (not while a modal dialog, a popup or a mouse
+    // button is down), so the pages can go at once.
+    const bool changing = std::exchange(m_changingPages, true);
+    clearPages(); // hides them: a focused editor commits its typed value
+    clearPages(); // deletes them
+    m_changingPages = changing;
+    EditType rebuild(EditType::fullReload, 0, nullptr);
+    mergeEdit(rebuild, std::exchange(m_heldEdit, EditType()));
+    documentChanged(rebuild, this);
+}
+
+void AttribView::applyEdit(const EditType& edit)
+{
     if ((edit.flags & EditType::selection) && edit.type != 0)
         m_selectionType = edit.type;
     if (edit.flags & EditType::fullReload)

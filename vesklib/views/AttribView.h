@@ -74,6 +74,12 @@ public:
     // Loads the chunks a page without object covers; the count loaded.
     int loadSelection(const PageEntry& entry);
 
+    // Before the shader registry deletes shaders: the pages go, as their
+    // editors may hold the shaders' parameter descriptors (a value typed into
+    // one is committed through it as its page hides), and are built again
+    // on the shaders registered now.
+    void dropShaderPages();
+
     // The title of the page of the texture at position among the material's
     // texture boxes: the shader's input, its size, mips and image type.
     static QString textureTitle(MatChunk* material, size_t position, TexChunk* texture);
@@ -94,6 +100,8 @@ protected:
     void applyFilename(ParamWidget* widget, const std::string& name);
     // Retires the pages from position on.
     void retirePagesFrom(size_t position);
+    // The work of update, without the holding of updates that arrive meanwhile.
+    void applyEdit(const EditType& edit);
 
     QWidget* m_box;
     QVBoxLayout* m_boxLayout;
@@ -104,6 +112,11 @@ protected:
     int32_t m_selectionType = 0;
     int m_locks = 0;
     bool m_closing = false;
+    // Set while the pages change. An update that arrives meanwhile (an editor
+    // committing as its page hides) is held, then delivered once they are
+    // whole, so that it never sees a half-changed page list.
+    bool m_changingPages = false;
+    EditType m_heldEdit;
     ActiveProxy* m_advancedProxy;
 };
 

@@ -736,7 +736,8 @@ void loadShaders(const std::vector<std::string>& folders)
 bool reloadChangedShaders()
 {
     auto& list = shaderList();
-    bool replaced = false;
+    // Deleted once the holders of their parameter descriptors let go.
+    std::vector<std::unique_ptr<LoadShader>> replaced;
     for (size_t i = 0; i < list.size(); ++i) {
         std::unique_ptr<LoadShader> replacement = list[i]->reloadIfChanged();
         if (!replacement) {
@@ -744,18 +745,27 @@ bool reloadChangedShaders()
         }
         unregisterShader(list[i].get());
         registerShader(replacement.get());
+        replaced.push_back(std::move(list[i]));
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
         list.push_back(std::move(replacement));
         --i;
-        replaced = true;
     }
-    return replaced;
+    if (replaced.empty()) {
+        return false;
+    }
+    shadersRetiring();
+    return true;
 }
 
 void unloadShaders()
 {
-    for (const auto& shader : shaderList()) {
+    auto& list = shaderList();
+    if (list.empty()) {
+        return;
+    }
+    for (const auto& shader : list) {
         unregisterShader(shader.get());
     }
-    shaderList().clear();
+    shadersRetiring();
+    list.clear();
 }

@@ -7,11 +7,18 @@
 #include <algorithm>
 #include <map>
 #include <strings.h>
+#include <utility>
 
 namespace {
 
 // Made by the first registration; it does not own the shaders.
 std::map<int32_t, Shader*>* shaderRegistry = nullptr;
+
+std::function<void()>& retiringHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
 
 } // namespace
 
@@ -51,4 +58,16 @@ std::vector<Shader*> listShaders()
         return strcasecmp(StringToken::textOf(a->name).c_str(), StringToken::textOf(b->name).c_str()) < 0;
     });
     return shaders;
+}
+
+void setShadersRetiringHook(std::function<void()> hook)
+{
+    retiringHook() = std::move(hook);
+}
+
+void shadersRetiring()
+{
+    if (retiringHook()) {
+        retiringHook()();
+    }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class Shader;
@@ -17,3 +18,10 @@ void removeShaderEntries(Shader* shader);
 Shader* findShader(int32_t name);
 // Registered shaders sorted by name, case-insensitively.
 std::vector<Shader*> listShaders();
+
+// Runs before the owner of shaders deletes some (a reload replaced them, or
+// they are unloaded): they have left the registry, their replacements are in,
+// but they and the parameter descriptors they own are still alive. Whoever
+// holds those descriptors lets go of them here. The framework installs it.
+void setShadersRetiringHook(std::function<void()> hook);
+void shadersRetiring();

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +39,7 @@ protected:
     void TearDown() override
     {
         Core::setMessageBoxHook(nullptr);
+        setShadersRetiringHook(nullptr);
         shadertest::resetShaderSystem();
     }
 
@@ -397,13 +399,21 @@ TEST_F(ShaderDescriptions, ChangedFilesReloadTheirShaders)
     writeShaderFile("reload/main.shader", "interface() { $name = reloaded }\nps 2_0\ninclude part.hlsl\n");
     loadShaders({"shaders|reload"});
     ASSERT_EQ(loadedShaders().size(), 1u);
-    const Shader* const original = findShader(StringToken("reloaded").id());
+    const auto* const original = dynamic_cast<const LoadShader*>(findShader(StringToken("reloaded").id()));
     ASSERT_NE(original, nullptr);
+    // The retiring hook runs once the replacement is registered and while the
+    // old shader still lives.
+    std::vector<std::string> retiring;
+    setShadersRetiringHook([&] {
+        const auto* const now = dynamic_cast<const LoadShader*>(findShader(StringToken("reloaded").id()));
+        retiring.push_back(original->pixelSectionText + " -> " + (now ? now->pixelSectionText : "none"));
+    });
     EXPECT_FALSE(reloadChangedShaders());
 
     // Editing the included file replaces the shader.
     shadertest::touchShaderFile("reload/part.hlsl", "float second;\n");
     EXPECT_TRUE(reloadChangedShaders());
+    EXPECT_EQ(retiring, std::vector<std::string>{"float first;\n -> float second;\n"});
     const auto* replaced = dynamic_cast<const LoadShader*>(findShader(StringToken("reloaded").id()));
     ASSERT_NE(replaced, nullptr);
     EXPECT_EQ(replaced->pixelSectionText, "float second;\n");
@@ -418,6 +428,7 @@ TEST_F(ShaderDescriptions, ChangedFilesReloadTheirShaders)
     shadertest::touchShaderFile("reload/main.shader", "interface() { $name = reloaded\nps 2_0\n");
     EXPECT_FALSE(reloadChangedShaders());
     EXPECT_EQ(findShader(StringToken("reloaded").id()), replaced);
+    EXPECT_EQ(retiring.size(), 1u) << "nothing else was replaced";
 }
 
 } // namespace

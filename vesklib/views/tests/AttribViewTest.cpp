@@ -16,7 +16,10 @@
 
 #include "veskrender/render/RendererRegistry.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <map>
 #include <memory>
@@ -212,6 +215,48 @@ TEST(AttribView, ViewDestroyedMidGestureClosesItsEdit)
     EXPECT_TRUE(doc.isModified());
     EXPECT_EQ(doc.undoStack().groupCount(), 1);
     EXPECT_EQ(facesOf(node)[0]->getNumberAttr(weight), 2.0f);
+}
+
+// A value typed into a field commits as the field's page hides in a rebuild
+// (here a hidden pane's merged notice: a full reload and a node selection).
+// The edit it makes reaches the pane while its pages are being replaced and
+// is taken once they are whole: it lands on the face, and the pane shows the
+// node pages alone.
+TEST(AttribView, EditWhilePagesAreReplacedWaitsForThem)
+{
+    weightParameter();
+    NodeChunk* node = nullptr;
+    RefCount<RootChunk> root = sceneWithFaces(1, {0}, &node);
+    TestOwner owner;
+    TestDoc doc;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new AttribView(&window, &owner, &doc, root);
+    layout->addWidget(view);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    doc.beginEdit(EditType(EditType::fullReload | EditType::selection, ChunkTag::FACE, nullptr));
+    doc.endEdit(nullptr);
+    ASSERT_EQ(view->pages().size(), 1u);
+    auto* field = dynamic_cast<NumParamWidget*>(view->pages()[0].page->editors().at(0));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "3");
+
+    doc.beginEdit(EditType(EditType::fullReload | EditType::selection, ChunkTag::NODE, nullptr));
+    doc.endEdit(nullptr);
+
+    EXPECT_EQ(facesOf(node)[0]->getNumberAttr(weight), 3.0f);
+    ASSERT_EQ(view->pages().size(), 2u);
+    EXPECT_EQ(view->pages()[0].kind, ChunkTag::NODE);
+    EXPECT_EQ(view->pages()[1].kind, ChunkTag::FILE);
+    std::vector<ParamEdit*> shown;
+    for (ParamEdit* page : view->findChildren<ParamEdit*>())
+        if (page->isVisibleTo(view))
+            shown.push_back(page);
+    EXPECT_EQ(shown, std::vector<ParamEdit*>{view->pages()[0].page}) << "the file page is empty, the face page gone";
 }
 
 TEST(AttribView, PageSetsFollowSelectionKind)
