@@ -224,7 +224,7 @@ TEST(AttribView, ViewDestroyedMidGestureClosesItsEdit)
 // node pages alone.
 TEST(AttribView, EditWhilePagesAreReplacedWaitsForThem)
 {
-    weightParameter();
+    const FaceWeightRenderer faceWeight;
     NodeChunk* node = nullptr;
     RefCount<RootChunk> root = sceneWithFaces(1, {0}, &node);
     TestOwner owner;
