@@ -146,12 +146,16 @@ struct BackupNames {
         base.resize(base.size() - extension.size());
     }
     std::string operator()(int n) const { return backupName(folder, base, extension, n); }
+    // The name within the folder of a path in it.
+    std::string within(const std::string& path) const { return path.substr(folder.size() + 1); }
 };
 
-bool isFile(const std::string& path)
+// Every name but a folder holds a version: a symbolic link is moved and
+// removed as the link itself, never through it.
+bool holdsVersion(const std::string& path)
 {
     struct stat info;
-    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 // Renames from to to unless to exists, as a move of the rotation must never
@@ -178,21 +182,24 @@ bool moveToFreeName(const std::string& from, const std::string& to)
 // keeps a visible name in the backup folder and the output says where.
 void rotate(const BackupNames& name, const std::string& staged, const std::string& target)
 {
-    if (isFile(name(generations)))
+    if (holdsVersion(name(generations)))
         ::unlink(name(generations).c_str());
     for (int n = generations; n >= 2; --n) {
-        if (isFile(name(n - 1)))
+        if (holdsVersion(name(n - 1)))
             moveToFreeName(name(n - 1), name(n));
     }
     if (moveToFreeName(staged, name(1)))
         return;
     const int error = errno;
     // The staged name without its leading dot.
-    const size_t slash = staged.rfind('/');
-    const std::string visible = staged.substr(0, slash + 1) + staged.substr(slash + 2);
-    const std::string& kept = moveToFreeName(staged, visible) ? visible : staged;
-    Core::debugPrintf("Could not keep the previous version of %s as %s (%s); it is kept as %s\n", target.c_str(),
-                      name(1).c_str(), std::strerror(error), kept.c_str());
+    const std::string stagedName = name.within(staged);
+    const std::string visible = name.folder + "/" + stagedName.substr(1);
+    const std::string kept = moveToFreeName(staged, visible) ? stagedName.substr(1) : stagedName;
+    // The folder once and the names within it, so that the line stays whole
+    // for long folder paths.
+    Core::debugPrintf("In %s, could not keep the previous version of %s as %s (%s); it is kept as %s\n",
+                      name.folder.c_str(), fileNameOf(target).c_str(), name.within(name(1)).c_str(),
+                      std::strerror(error), kept.c_str());
 }
 
 }  // namespace

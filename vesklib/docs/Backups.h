@@ -13,9 +13,12 @@ std::string backupName(const std::string& backupFolder, const std::string& base,
 // does), and keeps the version it replaced as backup/<base>-1<ext> beside
 // target, older copies rotating up to -8. The old version is linked into the
 // backup folder before save runs, so target always holds the old or the new
-// file; a failed save leaves target and the backups as they were. A backup
-// that cannot be kept is reported on the debug output and the save goes on.
-// The replaced version is never deleted: when the first place cannot be had,
-// it stays in the backup folder under a name the output gives.
+// file; a failed save leaves target and the backups as they were. When the
+// backup folder cannot be made or written, the save goes on without a
+// backup and the output says why. Otherwise the replaced version is not
+// deleted: when the first place cannot be had, it stays in the backup folder
+// under a name the output gives. Every entry of the rotation but a folder is
+// moved and dropped as itself (a symbolic link as the link, never through
+// it); folders stay where they are.
 // Returns what save returned.
 bool commitWithBackups(const std::string& target, const std::function<bool()>& save);

@@ -151,7 +151,8 @@ TEST_F(BackupTest, DamagedBackupFolderIsReported)
 // A rotation step that fails is passed over and the next one runs; no
 // version takes another's name and folders stay where they are. The version
 // just replaced becomes the first backup whenever that place can be had, and
-// otherwise stays in the backup folder under a visible name the output gives.
+// otherwise stays in the backup folder under a visible name the output gives,
+// in full even when the folder's path is long.
 TEST_F(BackupTest, BlockedRotationLosesNoVersion)
 {
     constexpr int folder = -1;
@@ -159,17 +160,23 @@ TEST_F(BackupTest, BlockedRotationLosesNoVersion)
         const char* what;
         int folderAt;                 // the generation whose place a folder takes
         int missingAt;                // a generation not there, 0 for none
+        size_t folderPathLength;      // at least this many bytes in the target's folder path
         std::array<int, 8> expected;  // the version each generation holds after the save
         bool previousIsFirst;
     };
     const Case cases[] = {
-        {"folder at 8", 8, 0, {8, 7, 6, 5, 4, 3, 2, folder}, false},
-        {"folder at 1", 1, 0, {folder, 0, 7, 6, 5, 4, 3, 2}, false},
-        {"folder at 8, 4 free", 8, 4, {9, 8, 7, 6, 4, 3, 2, folder}, true},
+        {"folder at 8", 8, 0, 0, {8, 7, 6, 5, 4, 3, 2, folder}, false},
+        {"folder at 1", 1, 0, 0, {folder, 0, 7, 6, 5, 4, 3, 2}, false},
+        {"folder at 8, 4 free", 8, 4, 0, {9, 8, 7, 6, 4, 3, 2, folder}, true},
+        {"folder at 1, 900-byte folder path", 1, 0, 900, {folder, 0, 7, 6, 5, 4, 3, 2}, false},
     };
     for (const Case& c : cases) {
         QTemporaryDir folderOfCase;
-        const auto at = [&](const std::string& name) { return (folderOfCase.path() + "/").toStdString() + name; };
+        std::string folderPath = folderOfCase.path().toStdString();
+        while (folderPath.size() < c.folderPathLength)
+            folderPath += "/" + std::string(200, 'd');
+        std::filesystem::create_directories(folderPath);
+        const auto at = [&](const std::string& name) { return folderPath + "/" + name; };
         const auto generation = [&](int n) { return at("backup/grid-" + std::to_string(n) + ".lum"); };
         const std::string target = at("grid.lum");
         // Versions 1 to 9 saved: generation n holds version 9 - n.
@@ -192,26 +199,79 @@ TEST_F(BackupTest, BlockedRotationLosesNoVersion)
             else
                 EXPECT_EQ(readFile(generation(n)), "version " + std::to_string(held)) << c.what << ", " << n;
         }
-        const QStringList entries =
-            QDir(folderOfCase.path() + "/backup").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        std::vector<std::string> entries;
+        for (const auto& entry : std::filesystem::directory_iterator(at("backup")))
+            entries.push_back(entry.path().filename().string());
         const int generationsThere = int(std::count_if(c.expected.begin(), c.expected.end(), [](int v) { return v; }));
         if (c.previousIsFirst) {
             EXPECT_EQ(capture.text(), "") << c.what;
-            EXPECT_EQ(entries.size(), generationsThere) << c.what;
+            EXPECT_EQ(int(entries.size()), generationsThere) << c.what;
             continue;
         }
         // The previous version, where the output says.
-        const std::string said = "Could not keep the previous version of " + target + " as " + generation(1);
+        const std::string said =
+            "In " + at("backup") + ", could not keep the previous version of grid.lum as grid-1.lum (";
         EXPECT_EQ(capture.count(said), 1) << c.what << ": " << capture.text();
         const std::string keptAs = " it is kept as ";
         const size_t start = capture.text().find(keptAs);
         ASSERT_NE(start, std::string::npos) << c.what << ": " << capture.text();
         const std::string kept = capture.text().substr(start + keptAs.size(),
                                                        capture.text().find('\n', start) - start - keptAs.size());
-        EXPECT_EQ(readFile(kept), "version 9") << c.what;
-        EXPECT_EQ(std::filesystem::path(kept).parent_path(), std::filesystem::path(at("backup"))) << c.what;
-        EXPECT_FALSE(std::filesystem::path(kept).filename().string().starts_with('.')) << kept;
-        EXPECT_EQ(entries.size(), generationsThere + 1) << c.what;
+        EXPECT_EQ(readFile(at("backup/" + kept)), "version 9") << c.what << ": " << kept;
+        EXPECT_FALSE(kept.starts_with('.')) << kept;
+        EXPECT_EQ(int(entries.size()), generationsThere + 1) << c.what;
+    }
+}
+
+// A symbolic link in the backup folder is a version like any other: it moves
+// up the ring and is dropped after generation 8 as the link itself. What it
+// names is never written, and the rotation never jams on it.
+TEST_F(BackupTest, LinksInTheBackupFolderRotateAsThemselves)
+{
+    constexpr int link = -1;
+    struct Case {
+        const char* what;
+        int linkAt;
+        bool dangling;
+        int saves;                    // after versions 1 to 9
+        std::array<int, 8> expected;  // the version each generation holds after the saves
+    };
+    const Case cases[] = {
+        {"link at 1, ten saves", 1, false, 10, {18, 17, 16, 15, 14, 13, 12, 11}},
+        {"dangling link at 4", 4, true, 1, {9, 8, 7, 6, link, 4, 3, 2}},
+        {"link at 8", 8, false, 1, {9, 8, 7, 6, 5, 4, 3, 2}},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folderOfCase;
+        const auto at = [&](const std::string& name) { return (folderOfCase.path() + "/").toStdString() + name; };
+        const auto generation = [&](int n) { return at("backup/grid-" + std::to_string(n) + ".lum"); };
+        const std::string target = at("grid.lum");
+        writeFile(at("mine.txt"), "the user's own");
+        const std::string linked = c.dangling ? at("missing.txt") : at("mine.txt");
+        for (int n = 1; n <= 9; ++n)
+            ASSERT_TRUE(save(target, n));
+        std::filesystem::remove(generation(c.linkAt));
+        std::filesystem::create_symlink(linked, generation(c.linkAt));
+
+        DebugCapture capture;
+        for (int n = 10; n < 10 + c.saves; ++n)
+            ASSERT_TRUE(save(target, n)) << c.what;
+        EXPECT_EQ(capture.text(), "") << c.what;
+        EXPECT_EQ(readFile(target), "version " + std::to_string(9 + c.saves)) << c.what;
+        for (int n = 1; n <= 8; ++n) {
+            const int held = c.expected[n - 1];
+            if (held == link)
+                EXPECT_EQ(std::filesystem::read_symlink(generation(n)), linked) << c.what << ", " << n;
+            else
+                EXPECT_EQ(readFile(generation(n)), "version " + std::to_string(held)) << c.what << ", " << n;
+        }
+        EXPECT_EQ(readFile(at("mine.txt")), "the user's own") << c.what;
+        EXPECT_FALSE(std::filesystem::exists(at("missing.txt"))) << c.what;
+        // The eight generations and nothing else: no copy left behind.
+        std::vector<std::string> entries;
+        for (const auto& entry : std::filesystem::directory_iterator(at("backup")))
+            entries.push_back(entry.path().filename().string());
+        EXPECT_EQ(entries.size(), 8u) << c.what;
     }
 }
 
