@@ -1,6 +1,7 @@
 #include "misc/oss_mem_saver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -12,12 +13,15 @@ namespace {
 
 // Large blocks freed by one saver wait here for the next, so repeated saves
 // of a big output reuse memory the process already touched instead of
-// faulting in fresh pages.
+// faulting in fresh pages. Few are kept: a saver that streams reuses its own
+// blocks as they are written, and memory kept here stays with the process.
 struct SpareBlocks {
-    static constexpr size_t maxKept = 256;  // 256 MiB of large blocks
     std::mutex lock;
     std::vector<OssBuffer*> blocks;
 };
+
+// Blocks taken from takeBlock and not yet given back.
+std::atomic<int> gBlocksInUse{0};
 
 SpareBlocks& spareBlocks()
 {
@@ -38,22 +42,28 @@ OssBuffer* takeBlock(int capacity)
             OssBuffer* const block = spare.blocks.back();
             spare.blocks.pop_back();
             block->used = 0;
+            gBlocksInUse.fetch_add(1, std::memory_order_relaxed);
             return block;
         }
     }
     OssBuffer* const block = new (std::nothrow) OssBuffer;
-    if (block && block->allocate(capacity, 1))
+    if (block && block->allocate(capacity, 1)) {
+        gBlocksInUse.fetch_add(1, std::memory_order_relaxed);
         return block;
+    }
     delete block;
     return nullptr;
 }
 
 void giveBack(OssBuffer* block)
 {
-    if (block && block->capacity == MemSaver::largeBlockSize) {
+    if (!block)
+        return;
+    gBlocksInUse.fetch_sub(1, std::memory_order_relaxed);
+    if (block->capacity == MemSaver::largeBlockSize) {
         SpareBlocks& spare = spareBlocks();
         const std::lock_guard<std::mutex> guard(spare.lock);
-        if (spare.blocks.size() < SpareBlocks::maxKept) {
+        if (spare.blocks.size() < size_t(MemSaver::maxSpareBlocks)) {
             spare.blocks.push_back(block);
             return;
         }
@@ -85,6 +95,18 @@ void MemSaver::releaseSpareBlocks()
     for (OssBuffer* block : spare.blocks)
         delete block;
     spare.blocks.clear();
+}
+
+int MemSaver::blocksInUse()
+{
+    return gBlocksInUse.load(std::memory_order_relaxed);
+}
+
+int MemSaver::spareBlockCount()
+{
+    SpareBlocks& spare = spareBlocks();
+    const std::lock_guard<std::mutex> guard(spare.lock);
+    return int(spare.blocks.size());
 }
 
 void MemSaver::recycleBlock(OssBuffer* block)

@@ -10,10 +10,12 @@
 // writes them to its inner stream on close. The first block has the size
 // given at construction; each later one doubles the one before, up to
 // largeBlockSize, so a big output takes few blocks and reaches the file in
-// few large writes. Large blocks are kept for the next saver when freed.
+// few large writes. When freed, up to maxSpareBlocks large blocks are kept
+// for the next saver.
 class MemSaver : public BufferedSaver {
 public:
     static constexpr int largeBlockSize = 1 << 20;
+    static constexpr int maxSpareBlocks = 8;
 
     MemSaver(OssFactory* factory, OssWrapper<OssSaver>* owner, int blockSize);
     ~MemSaver() override;
@@ -40,6 +42,10 @@ public:
 
     // Frees the large blocks kept for reuse.
     static void releaseSpareBlocks();
+    // Blocks after the first that savers hold now, in every thread.
+    static int blocksInUse();
+    // Large blocks kept for reuse.
+    static int spareBlockCount();
 
 protected:
     void dropBlock(size_t index);

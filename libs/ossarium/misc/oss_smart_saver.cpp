@@ -92,8 +92,9 @@ SmartField SmartField::fromConstant(int constant)
 // OssSmartSaver::Writer
 
 // Writes handed-off blocks and patches to the storage in the order they
-// come, on a thread of its own. After the first failure it only frees the
-// blocks it is given.
+// come, on a thread of its own. Handing over a block waits while the writer
+// holds maxQueuedBlocks. After the first failure it only frees the blocks it
+// is given.
 class OssSmartSaver::Writer {
 public:
     explicit Writer(OssSaver* storage) : mStorage(storage), mThread([this] { run(); }) {}
@@ -105,11 +106,24 @@ public:
     int error() const { return mError.load(std::memory_order_relaxed); }
 
     // A block of output; an owned one is recycled once written.
-    void write(OssBuffer* block, bool owned) { push(Job{block, owned, 0, {}}); }
+    void write(OssBuffer* block, bool owned)
+    {
+        {
+            std::unique_lock<std::mutex> lock(mLock);
+            mRoom.wait(lock, [this] { return mBlocksHeld < maxQueuedBlocks; });
+            ++mBlocksHeld;
+            mJobs.push_back(Job{block, owned, 0, {}});
+        }
+        mWake.notify_one();
+    }
     void patch(int64_t position, const void* data, int count)
     {
         const uint8_t* const bytes = static_cast<const uint8_t*>(data);
-        push(Job{nullptr, false, position, std::vector<uint8_t>(bytes, bytes + count)});
+        {
+            const std::lock_guard<std::mutex> guard(mLock);
+            mJobs.push_back(Job{nullptr, false, position, std::vector<uint8_t>(bytes, bytes + count)});
+        }
+        mWake.notify_one();
     }
     // Waits until everything handed over is done.
     int finish()
@@ -132,15 +146,6 @@ private:
         std::vector<uint8_t> bytes;
     };
 
-    void push(Job job)
-    {
-        {
-            const std::lock_guard<std::mutex> guard(mLock);
-            mJobs.push_back(std::move(job));
-        }
-        mWake.notify_one();
-    }
-
     void run()
     {
         for (;;) {
@@ -154,8 +159,15 @@ private:
                 mJobs.pop_front();
             }
             perform(job);
+            if (!job.block)
+                continue;
             if (job.owned)
                 recycleBlock(job.block);
+            {
+                const std::lock_guard<std::mutex> guard(mLock);
+                --mBlocksHeld;
+            }
+            mRoom.notify_one();
         }
     }
 
@@ -174,7 +186,9 @@ private:
     OssSaver* const mStorage;
     std::mutex mLock;
     std::condition_variable mWake;
+    std::condition_variable mRoom;
     std::deque<Job> mJobs;
+    int mBlocksHeld = 0;
     bool mClosing = false;
     std::atomic<int> mError{OSS_OK};
     std::thread mThread;

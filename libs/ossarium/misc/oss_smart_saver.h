@@ -35,11 +35,15 @@ struct SmartField {
 // output streams: full blocks, all but the last two, go to the storage from
 // a writer thread while the output grows, and fields and patches that land
 // in them are written in place. The storage's stream belongs to the writer
-// until the close.
+// until the close. The writer holds at most maxQueuedBlocks blocks; when it
+// has no room the output waits, so a save to slow storage keeps no more
+// than a few blocks in memory.
 class OssSmartSaver : public MemSaver {
 public:
     // Output size from which full blocks start streaming.
     static constexpr int64_t streamFrom = int64_t{2} * largeBlockSize;
+    // Blocks handed to the writer and not yet written, at most.
+    static constexpr int maxQueuedBlocks = 8;
 
     OssSmartSaver(OssFactory* factory, OssWrapper<OssSaver>* owner, int blockSize);
     ~OssSmartSaver() override;

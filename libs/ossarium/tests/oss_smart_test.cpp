@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <tuple>
 
 #include "misc/oss_smart_saver.h"
@@ -218,6 +220,76 @@ TEST_F(OssSmart, AStreamedSaveThatFailsOrIsDroppedKeepsTheOldFile)
     }
     EXPECT_EQ(osstest::readFile(path("s.bin")), (std::vector<uint8_t>{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'}));
     EXPECT_EQ(osstest::run("ls -A '" + mDir + "'"), "s.bin\n");
+}
+
+// Storage in memory that takes each write slowly, as a USB stick or a
+// network share does, and notes the most blocks the savers held at any write.
+class SlowStorage : public OssSaver {
+public:
+    struct Record {
+        std::vector<uint8_t> bytes;
+        int mostBlocksHeld = 0;
+    };
+
+    explicit SlowStorage(Record* record) : OssSaver(nullptr, nullptr), mRecord(record) {}
+
+    bool canWriteAt() const override { return true; }
+    bool write(const void* data, int count) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        mRecord->mostBlocksHeld = std::max(mRecord->mostBlocksHeld, MemSaver::blocksInUse());
+        const uint8_t* const bytes = static_cast<const uint8_t*>(data);
+        mRecord->bytes.insert(mRecord->bytes.end(), bytes, bytes + count);
+        return true;
+    }
+    bool writeAt(int64_t position, const void* data, int count) override
+    {
+        if (position < 0 || position + count > int64_t(mRecord->bytes.size()))
+            return false;
+        std::memcpy(mRecord->bytes.data() + position, data, size_t(count));
+        return true;
+    }
+
+private:
+    Record* const mRecord;
+};
+
+// A big output to storage slower than the output grows: the saver holds no
+// more than the writer's queue and the last blocks of its chain while it
+// streams, keeps few spare blocks once it is done, and the storage gets
+// every byte.
+TEST_F(OssSmart, StreamingToSlowStorageHoldsBoundedMemory)
+{
+    // The writer's queue, the block just filled, the tail and the block
+    // being added.
+    constexpr int bound = OssSmartSaver::maxQueuedBlocks + 3;
+    std::vector<uint8_t> expected = osstest::randomBytes(24 * MemSaver::largeBlockSize + 3, 31);
+    SlowStorage::Record record;
+    int mostBlocksHeld = 0;
+    {
+        OssSmartSaver saver(nullptr, nullptr, ossSmartBlockSize());
+        ASSERT_TRUE(saver.open(""));
+        auto* const storage = new SlowStorage(&record);
+        storage->open("");
+        saver.setInner(storage);
+        saver.writeField(SmartField("end"));
+        for (size_t done = 4; done < expected.size();) {
+            const int piece = int(std::min<size_t>(expected.size() - done, 65536));
+            ASSERT_TRUE(saver.write(expected.data() + done, piece));
+            done += size_t(piece);
+            mostBlocksHeld = std::max(mostBlocksHeld, MemSaver::blocksInUse());
+        }
+        saver.label("end");
+        EXPECT_TRUE(saver.streaming());
+        ASSERT_TRUE(saver.close());
+    }
+    EXPECT_LE(mostBlocksHeld, bound);
+    EXPECT_LE(record.mostBlocksHeld, bound);
+    EXPECT_EQ(MemSaver::blocksInUse(), 0);
+    EXPECT_LE(int64_t{MemSaver::spareBlockCount()} * MemSaver::largeBlockSize, int64_t{8} << 20);
+    const uint32_t total = uint32_t(expected.size());
+    std::memcpy(expected.data(), &total, 4);
+    EXPECT_TRUE(record.bytes == expected);
 }
 
 TEST_F(OssSmart, ReopenStartsAFreshOutput)
