@@ -12,7 +12,6 @@ namespace {
 
 OssFactory* gFactories[OSS_MAX_FACTORIES];
 int gFactoryCount = 0;
-char gNativePath[OSS_NAME_SIZE];
 
 int prefixLength(const char* name)
 {
@@ -222,14 +221,26 @@ OssFactory* ossFactoryAt(int index)
 
 const char* ossNativePath(const char* name)
 {
+    // Shared by every call; it grows, so that a long path is never cut into
+    // the name of another file.
+    static std::string nativePath;
     if (!name)
         name = "";
     OssFactory* const factory = ossFindFactory(name);
-    if (factory)
-        factory->translateName(name, gNativePath, sizeof gNativePath, nullptr, 0);
-    else
-        ossCopyText(gNativePath, name, sizeof gNativePath);
-    return gNativePath;
+    if (!factory) {
+        nativePath.assign(name);
+        return nativePath.c_str();
+    }
+    std::string native(std::strlen(name) + OSS_NAME_SIZE, '\0');
+    for (;;) {
+        factory->translateName(name, native.data(), int(native.size()), nullptr, 0);
+        if (std::strlen(native.c_str()) + 1 < native.size())
+            break;
+        native.assign(native.size() * 2, '\0');
+    }
+    native.resize(std::strlen(native.c_str()));
+    nativePath = std::move(native);
+    return nativePath.c_str();
 }
 
 void ossSplitName(const char* name, char* path, int pathSize, char* options, int optionsSize,

@@ -57,8 +57,9 @@ OssFactory* ossFactoryAt(int index);
 // error reports off.
 void ossInit();
 
-// The native path of a name, in a shared 256-byte buffer that the next call
-// overwrites; a name without a factory comes back unchanged (cut to 255).
+// The native path of a name, in a shared buffer that the next call
+// overwrites; a name without a factory comes back unchanged. The path is
+// never cut, whatever its length.
 const char* ossNativePath(const char* name);
 
 // Splits a name into path, option list (terminated strings closed by an

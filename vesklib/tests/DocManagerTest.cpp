@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace doctest;
@@ -102,6 +103,33 @@ TEST_F(DocManagerTest, QuietAloneOpensNothingAndNewMakesAnEmptyDocument)
     EXPECT_TRUE(manager->fileName().empty());
     ASSERT_EQ(titles.count(), 1);
     EXPECT_EQ(titles.at(0).at(0).toString(), QStringLiteral("new file"));
+}
+
+// A scene whose path is longer than 255 bytes opens and saves under its
+// whole name, with its backup beside it, and no file under a cut name.
+TEST_F(DocManagerTest, ScenesInDeepFoldersOpenAndSaveUnderTheirWholeName)
+{
+    std::string folder = "deep";
+    while (folder.size() < 900)
+        folder += "/" + std::string(200, 'd');
+    std::filesystem::create_directories(path(folder));
+    const std::string scene = makeScene(folder + "/grid.lum");
+    const std::string original = readFile(scene);
+    ASSERT_EQ(runArgs({"prog", scene, "-q"}), int(0x80000000));
+    EXPECT_EQ(manager->fileName(), scene);
+    edit("red");
+    ASSERT_TRUE(manager->saveDocument());
+
+    EXPECT_EQ(readFile(path(folder + "/backup/grid-1.lum")), original);
+    RefCount<RootChunk> reread(loadLumFile(scene.c_str()));
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->getStringAttr(colour).text(), "red");
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path("deep")))
+        if (!entry.is_directory())
+            files.push_back(entry.path().lexically_relative(path(folder)).string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"backup/grid-1.lum", "grid.lum"}));
 }
 
 TEST_F(DocManagerTest, SavesKeepEarlierVersionsAsBackups)

@@ -115,8 +115,13 @@ TEST(OssNames, TranslationUsesTheMountedFolder)
     EXPECT_STREQ(native, "x/y.lum");
     EXPECT_EQ(optionList(options), (std::vector<std::string>{"endian", "hash=7"}));
 
+    // Long names come back whole: a cut one would name another file.
     const std::string longName = "unmounted|" + std::string(400, 'z');
-    EXPECT_EQ(std::strlen(ossNativePath(longName.c_str())), 255u);
+    EXPECT_EQ(ossNativePath(longName.c_str()), longName);
+    const std::string deepName = std::string(5, 'd') + "/" + std::string(900, 'e') + "\\f.tga";
+    EXPECT_EQ(ossNativePath(("graphics|" + deepName).c_str()),
+              "/app/graphics/" + std::string(5, 'd') + "/" + std::string(900, 'e') + "/f.tga");
+    EXPECT_EQ(ossNativePath(deepName.c_str()), std::string(5, 'd') + "/" + std::string(900, 'e') + "/f.tga");
 }
 
 // A file system whose loaders open nothing, to look at options.
