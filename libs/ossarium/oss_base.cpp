@@ -86,20 +86,11 @@ bool OssBase::open(const char* name)
         close();
     if (!name)
         name = "";
-    // The native name grows with the given one: a name cut short would
-    // open a different file.
-    std::string native(std::strlen(name) + OSS_NAME_SIZE, '\0');
-    for (;;) {
-        if (mFactory) {
-            mFactory->translateName(name, native.data(), int(native.size()), mOptions, sizeof mOptions);
-        } else {
-            ossCopyText(native.data(), name, int(native.size()));
-            clearOptions();
-        }
-        if (std::strlen(native.c_str()) + 1 < native.size())
-            break;
-        native.assign(native.size() * 2, '\0');
-    }
+    std::string native = name;
+    if (mFactory)
+        native = mFactory->nativeName(name, mOptions, sizeof mOptions);
+    else
+        clearOptions();
     mError = OSS_OK;
     doOpen(native.c_str());
     mOpen = mError == OSS_OK;

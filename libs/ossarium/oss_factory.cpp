@@ -80,6 +80,19 @@ OssFactory::OssFactory(const char* prefix, const char* baseFolder, char separato
 {
 }
 
+std::string OssFactory::nativeName(const char* name, char* options, int optionsSize)
+{
+    std::string native(std::strlen(name) + OSS_NAME_SIZE, '\0');
+    for (;;) {
+        translateName(name, native.data(), int(native.size()), options, optionsSize);
+        if (std::strlen(native.c_str()) + 1 < native.size())
+            break;
+        native.assign(native.size() * 2, '\0');
+    }
+    native.resize(std::strlen(native.c_str()));
+    return native;
+}
+
 void OssFactory::translateName(const char* name, char* native, int nativeSize, char* options,
                                int optionsSize)
 {
@@ -231,15 +244,7 @@ const char* ossNativePath(const char* name)
         nativePath.assign(name);
         return nativePath.c_str();
     }
-    std::string native(std::strlen(name) + OSS_NAME_SIZE, '\0');
-    for (;;) {
-        factory->translateName(name, native.data(), int(native.size()), nullptr, 0);
-        if (std::strlen(native.c_str()) + 1 < native.size())
-            break;
-        native.assign(native.size() * 2, '\0');
-    }
-    native.resize(std::strlen(native.c_str()));
-    nativePath = std::move(native);
+    nativePath = factory->nativeName(name, nullptr, 0);
     return nativePath.c_str();
 }
 

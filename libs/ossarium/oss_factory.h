@@ -3,6 +3,8 @@
 // File names ("prefix(options)|path"), the table of mounted file systems
 // and the translation of names into native paths.
 
+#include <string>
+
 template <class T> class OssWrapper;
 class OssLoader;
 class OssSaver;
@@ -23,6 +25,9 @@ public:
 
     virtual void translateName(const char* name, char* native, int nativeSize, char* options,
                                int optionsSize);
+    // The whole native name, however long: a name cut short would name
+    // another file.
+    std::string nativeName(const char* name, char* options, int optionsSize);
     virtual OssLoader* createLoader(OssWrapper<OssLoader>* owner);
     virtual OssSaver* createSaver(OssWrapper<OssSaver>* owner);
     virtual OssFinder* createFinder(OssWrapper<OssFinder>* owner);
